@@ -1,0 +1,167 @@
+// Both updaters against a table of named cases and against the reference model
+// on seeded random inputs. Lists are compared in order, entry for entry.
+#include "reference_model.hpp"
+
+#include <membership/attack_boost_defective.hpp>
+#include <membership/attack_boost_fixed.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ids = std::vector<std::int32_t>;
+
+constexpr std::int32_t minId = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t maxId = std::numeric_limits<std::int32_t>::max();
+
+Ids iotaIds(std::int32_t first, std::int32_t last)
+{
+    Ids ids(static_cast<std::size_t>(last - first + 1));
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+Ids concat(Ids a, const Ids& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Case {
+    std::string name;
+    Ids list;
+    Ids candidates;
+    Ids expected;
+};
+
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> table{
+        {"mixed fixture", {10, 20, 30, 40, 50}, {20, 30, 60, 70, 80}, {20, 30, 60, 70, 80}},
+        {"empty candidates empty the list", {1, 2, 3, 4, 5}, {}, {}},
+        {"both empty", {}, {}, {}},
+        {"repeated candidates are appended once", {}, {3, 1, 3, 2}, {3, 1, 2}},
+        {"listed copies of a candidate stay copies", {5, 5, 7}, {5}, {5, 5}},
+        {"kept entries keep the list's order", {4, 9}, {9, 4}, {4, 9}},
+        {"kept entries come before appended ones", {7, 8}, {9, 7}, {7, 9}},
+        {"every copy of a non-candidate goes", {1, 2, 1, 3, 1, 2}, {2}, {2, 2}},
+        {"removals at the front", {1, 2, 3, 4, 5, 6}, {4, 5, 6, 7}, {4, 5, 6, 7}},
+        {"disjoint lists swap", {1, 2, 3}, {4, 5, 4, 6}, {4, 5, 6}},
+        {"candidates equal the list", {3, 1, 3, 2}, {3, 1, 3, 2}, {3, 1, 3, 2}},
+        {"zero and negative ids", {0, -1, -2, 3}, {-2, 0, -5, -5}, {0, -2, -5}},
+        {"extreme ids", {minId, 0, maxId}, {maxId, -1, minId, maxId}, {minId, maxId, -1}},
+        {"2,000-unit fixture", iotaIds(1, 2000), concat(iotaIds(1, 1000), iotaIds(2001, 3000)),
+         concat(iotaIds(1, 1000), iotaIds(2001, 3000))},
+    };
+    return table;
+}
+
+template <class Updater>
+class UpdateTest : public ::testing::Test {};
+
+struct UpdaterNames {
+    template <class T>
+    static std::string GetName(int /*index*/)
+    {
+        return std::is_same_v<T, AttackBoostDefective> ? "Defective" : "Fixed";
+    }
+};
+
+using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
+TYPED_TEST_SUITE(UpdateTest, Updaters, UpdaterNames);
+
+TYPED_TEST(UpdateTest, TableOfCases)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        TypeParam updater;
+        updater.currentAttackBoostUnits = c.list;
+        updater.updateBoost(c.candidates);
+        EXPECT_EQ(updater.currentAttackBoostUnits, c.expected);
+        // The reference model must agree with the table too, or one of them is wrong.
+        EXPECT_EQ(referenceUpdate(c.list, c.candidates), c.expected);
+
+        updater.updateBoost(c.candidates);
+        EXPECT_EQ(updater.currentAttackBoostUnits, c.expected) << "second call changed the list";
+    }
+}
+
+TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
+{
+    TypeParam updater;
+    updater.currentAttackBoostUnits = {3, 1, 3, 2};
+    updater.updateBoost(updater.currentAttackBoostUnits);
+    EXPECT_EQ(updater.currentAttackBoostUnits, (Ids{3, 1, 3, 2}));
+}
+
+// Draws ids from a small window most of the time, so that duplicates and
+// overlaps between list and candidates are common, with the extremes mixed in.
+class InputGenerator {
+public:
+    explicit InputGenerator(std::uint32_t seed) : engine_(seed)
+    {
+        static constexpr std::int32_t widths[] = {1, 3, 8, 32, 256};
+        static constexpr std::size_t maxSizes[] = {0, 2, 6, 20, 80, 300};
+        width_ = widths[pick(std::size(widths))];
+        offset_ = std::uniform_int_distribution<std::int32_t>(-20, 20)(engine_);
+        maxSize_ = maxSizes[pick(std::size(maxSizes))];
+    }
+
+    Ids next()
+    {
+        Ids ids(std::uniform_int_distribution<std::size_t>(0, maxSize_)(engine_));
+        for (std::int32_t& id : ids) {
+            id = nextId();
+        }
+        return ids;
+    }
+
+private:
+    std::size_t pick(std::size_t count)
+    {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(engine_);
+    }
+
+    std::int32_t nextId()
+    {
+        static constexpr std::int32_t extremes[] = {0, -1, minId, maxId, minId + 1, maxId - 1};
+        if (pick(16) == 0) {
+            return extremes[pick(std::size(extremes))];
+        }
+        return offset_ + std::uniform_int_distribution<std::int32_t>(0, width_ - 1)(engine_);
+    }
+
+    std::mt19937 engine_;
+    std::int32_t width_ = 1;
+    std::int32_t offset_ = 0;
+    std::size_t maxSize_ = 0;
+};
+
+TYPED_TEST(UpdateTest, MatchesReferenceOnRandomInputs)
+{
+    constexpr std::uint32_t inputs = 5000;
+    for (std::uint32_t seed = 0; seed < inputs; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        InputGenerator generator(seed);
+        const Ids list = generator.next();
+        const Ids candidates = generator.next();
+        const Ids expected = referenceUpdate(list, candidates);
+
+        TypeParam updater;
+        updater.currentAttackBoostUnits = list;
+        updater.updateBoost(candidates);
+        ASSERT_EQ(updater.currentAttackBoostUnits, expected);
+
+        updater.updateBoost(candidates);
+        ASSERT_EQ(updater.currentAttackBoostUnits, expected) << "second call changed the list";
+    }
+}
+
+} // namespace
