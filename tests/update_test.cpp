@@ -1,5 +1,6 @@
 // Both updaters against a table of named cases and against the reference model
 // on seeded random inputs. Lists are compared in order, entry for entry.
+#include "fixtures.hpp"
 #include "reference_model.hpp"
 
 #include <membership/attack_boost_defective.hpp>
@@ -9,30 +10,16 @@
 
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Ids = std::vector<std::int32_t>;
+using fixtures::Ids;
 
 constexpr std::int32_t minId = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t maxId = std::numeric_limits<std::int32_t>::max();
-
-Ids iotaIds(std::int32_t first, std::int32_t last)
-{
-    Ids ids(static_cast<std::size_t>(last - first + 1));
-    std::iota(ids.begin(), ids.end(), first);
-    return ids;
-}
-
-Ids concat(Ids a, const Ids& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 struct Case {
     std::string name;
@@ -57,8 +44,8 @@ const std::vector<Case>& cases()
         {"candidates equal the list", {3, 1, 3, 2}, {3, 1, 3, 2}, {3, 1, 3, 2}},
         {"zero and negative ids", {0, -1, -2, 3}, {-2, 0, -5, -5}, {0, -2, -5}},
         {"extreme ids", {minId, 0, maxId}, {maxId, -1, minId, maxId}, {minId, maxId, -1}},
-        {"2,000-unit fixture", iotaIds(1, 2000), concat(iotaIds(1, 1000), iotaIds(2001, 3000)),
-         concat(iotaIds(1, 1000), iotaIds(2001, 3000))},
+        {"2,000-unit fixture", fixtures::selfCheckList(), fixtures::selfCheckCandidates(),
+         fixtures::selfCheckCandidates()},
     };
     return table;
 }

@@ -1,0 +1,172 @@
+// Heap use of one update, with the global allocator replaced by a counting one
+// that can fail the k-th allocation.
+#include "counting_allocator.hpp"
+#include "fixtures.hpp"
+#include "reference_model.hpp"
+
+#include <membership/attack_boost_defective.hpp>
+#include <membership/attack_boost_fixed.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using fixtures::Ids;
+
+struct Input {
+    std::string name;
+    Ids list;
+    Ids candidates;
+};
+
+Ids duplicated(std::int32_t distinct, std::size_t count)
+{
+    Ids ids(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        ids[i] = static_cast<std::int32_t>(i * 7 % static_cast<std::size_t>(distinct));
+    }
+    return ids;
+}
+
+template <class Updater>
+std::size_t allocationsOfOneUpdate(const Input& input)
+{
+    Updater updater;
+    updater.currentAttackBoostUnits = input.list;
+    const std::size_t before = counting_allocator::allocations();
+    updater.updateBoost(input.candidates);
+    return counting_allocator::allocations() - before;
+}
+
+TEST(AllocationCount, FixedMakesAFewHeapAllocationsWhateverTheSize)
+{
+    for (const std::int32_t n : {2000, 20000, 200000}) {
+        const std::vector<Input> shapes{
+            {"self-check shape", fixtures::iota(1, n),
+             fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
+            {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
+            {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
+             duplicated(n / 8, static_cast<std::size_t>(n))},
+        };
+        for (const Input& shape : shapes) {
+            SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
+            EXPECT_LE(allocationsOfOneUpdate<AttackBoostFixed>(shape), 4U);
+        }
+    }
+}
+
+const std::vector<Input>& injectionInputs()
+{
+    static const std::vector<Input> inputs{
+        {"mixed fixture", {10, 20, 30, 40, 50}, {20, 30, 60, 70, 80}},
+        {"empty candidates", {1, 2, 3, 4, 5}, {}},
+        {"empty list", {}, {3, 1, 3, 2}},
+        {"duplicates", {5, 5, 7, 7, 9, 5}, {7, 7, 1, 1, 2, 5, 2}},
+        {"2,000-unit fixture", fixtures::selfCheckList(), fixtures::selfCheckCandidates()},
+        {"a few hundred, overlapping", duplicated(150, 300), fixtures::iota(100, 399)},
+        {"a few hundred appended to an empty list", {}, fixtures::iota(-150, 149)},
+    };
+    return inputs;
+}
+
+// The candidates that an update appends, in order: those not listed before,
+// once each, in order of first occurrence.
+Ids additions(const Input& input)
+{
+    const std::set<std::int32_t> listed(input.list.begin(), input.list.end());
+    std::set<std::int32_t> seen;
+    Ids added;
+    for (const std::int32_t id : input.candidates) {
+        if (listed.count(id) == 0 && seen.insert(id).second) {
+            added.push_back(id);
+        }
+    }
+    return added;
+}
+
+// Live allocations, not counting the list's own buffer.
+std::size_t liveBesidesList(const std::vector<std::int32_t>& list)
+{
+    return counting_allocator::live() - (list.capacity() > 0 ? 1 : 0);
+}
+
+template <class Updater>
+class AllocationFailureTest : public ::testing::Test {};
+
+struct UpdaterNames {
+    template <class T>
+    static std::string GetName(int /*index*/)
+    {
+        return std::is_same_v<T, AttackBoostDefective> ? "Defective" : "Fixed";
+    }
+};
+
+using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
+TYPED_TEST_SUITE(AllocationFailureTest, Updaters, UpdaterNames);
+
+// Fails each allocation of an update in turn. Every failure must leave the
+// update as std::bad_alloc, leak nothing, and leave the old list followed by
+// the additions completed so far; a clean update after it must then give the
+// reference result for the list as it was left.
+TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
+{
+    std::vector<Input> inputs = injectionInputs();
+    if constexpr (std::is_same_v<TypeParam, AttackBoostFixed>) {
+        // Outgrows the arena's first chunk, so that a failure also strikes in
+        // the middle of a set insertion or rehash. Too slow for the scan.
+        inputs.push_back({"100,000 appended to an empty list", {}, fixtures::iota(1, 100000)});
+    }
+    std::size_t injectionPoints = 0;
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::size_t points = allocationsOfOneUpdate<TypeParam>(input);
+        const Ids added = additions(input);
+
+        for (std::size_t k = 1; k <= points; ++k) {
+            SCOPED_TRACE("failing allocation " + std::to_string(k) + " of " + std::to_string(points));
+            TypeParam updater;
+            updater.currentAttackBoostUnits = input.list;
+
+            const std::size_t liveBefore = liveBesidesList(updater.currentAttackBoostUnits);
+            bool threw = false;
+            counting_allocator::failAfter(k);
+            try {
+                updater.updateBoost(input.candidates);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            counting_allocator::failAfter(0);
+            const std::size_t liveAfter = liveBesidesList(updater.currentAttackBoostUnits);
+
+            ASSERT_TRUE(threw);
+            EXPECT_EQ(liveAfter, liveBefore) << "the update leaked";
+
+            const Ids left = updater.currentAttackBoostUnits;
+            ASSERT_GE(left.size(), input.list.size());
+            const std::size_t completed = left.size() - input.list.size();
+            ASSERT_LE(completed, added.size());
+            EXPECT_TRUE(std::equal(input.list.begin(), input.list.end(), left.begin()))
+                << "the old entries were changed";
+            EXPECT_TRUE(std::equal(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(completed),
+                                   left.begin() + static_cast<std::ptrdiff_t>(input.list.size())))
+                << "the list holds more than the old entries and the additions made so far";
+
+            updater.updateBoost(input.candidates);
+            EXPECT_EQ(updater.currentAttackBoostUnits, referenceUpdate(left, input.candidates));
+            ++injectionPoints;
+        }
+    }
+    std::printf("injection points exercised: %zu\n", injectionPoints);
+}
+
+} // namespace
