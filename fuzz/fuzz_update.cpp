@@ -1,0 +1,137 @@
+// Differential fuzz target: both updaters against the reference model, and a
+// second update with the same candidates must change nothing. Any difference
+// aborts.
+//
+// Input bytes decode into the list, then, after the first 0xFF byte, into the
+// candidates. Each byte is one token:
+//   0x00-0xEF, 0xF3-0xFE  a small id, (byte & 0x3F) - 16, so that duplicates
+//                         and overlaps are frequent;
+//   0xF0 b0 b1 b2 b3      any 32-bit id, little-endian;
+//   0xF1 s0 s1 s2 s3 n    a run of n (0-255) ids from s upwards (wrapping);
+//   0xF2 b                INT32_MIN, INT32_MAX, 0 or -1, by b & 3;
+//   0xFF                  switch from the list to the candidates.
+// A token cut short ends the input. Each list is capped at maxEntries. Long
+// lists take several runs, so most inputs stay small and the fuzzer fast.
+#include "../tests/reference_model.hpp"
+
+#include <membership/attack_boost_defective.hpp>
+#include <membership/attack_boost_fixed.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Ids = std::vector<std::int32_t>;
+
+constexpr std::size_t maxEntries = 4096;
+
+struct Input {
+    Ids list;
+    Ids candidates;
+};
+
+class Decoder {
+public:
+    Decoder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    Input decode()
+    {
+        Input input;
+        Ids* target = &input.list;
+        while (pos_ < size_) {
+            const std::uint8_t token = data_[pos_++];
+            if (token == 0xFF) {
+                target = &input.candidates;
+            } else if (token == 0xF0) {
+                if (!readBytes(4)) {
+                    break;
+                }
+                push(*target, static_cast<std::int32_t>(last_));
+            } else if (token == 0xF1) {
+                if (!readBytes(4)) {
+                    break;
+                }
+                const std::uint32_t start = last_;
+                if (!readBytes(1)) {
+                    break;
+                }
+                for (std::uint32_t i = 0; i < last_ && target->size() < maxEntries; ++i) {
+                    push(*target, static_cast<std::int32_t>(start + i));
+                }
+            } else if (token == 0xF2) {
+                if (!readBytes(1)) {
+                    break;
+                }
+                static constexpr std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max(), 0, -1};
+                push(*target, extremes[last_ & 3U]);
+            } else {
+                push(*target, static_cast<std::int32_t>(token & 0x3FU) - 16);
+            }
+        }
+        return input;
+    }
+
+private:
+    // Reads n bytes, little-endian, into last_; false if the input ends first.
+    bool readBytes(std::size_t n)
+    {
+        if (size_ - pos_ < n) {
+            return false;
+        }
+        last_ = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            last_ |= static_cast<std::uint32_t>(data_[pos_++]) << (8 * i);
+        }
+        return true;
+    }
+
+    static void push(Ids& ids, std::int32_t id)
+    {
+        if (ids.size() < maxEntries) {
+            ids.push_back(id);
+        }
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::uint32_t last_ = 0;
+};
+
+[[noreturn]] void mismatch(const char* updater, const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", updater, what);
+    std::abort();
+}
+
+template <class Updater>
+void check(const char* name, const Input& input, const Ids& expected)
+{
+    Updater updater;
+    updater.currentAttackBoostUnits = input.list;
+    updater.updateBoost(input.candidates);
+    if (updater.currentAttackBoostUnits != expected) {
+        mismatch(name, "the list differs from the reference model");
+    }
+    updater.updateBoost(input.candidates);
+    if (updater.currentAttackBoostUnits != expected) {
+        mismatch(name, "a second update with the same candidates changed the list");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Input input = Decoder(data, size).decode();
+    const Ids expected = referenceUpdate(input.list, input.candidates);
+    check<AttackBoostDefective>("AttackBoostDefective", input, expected);
+    check<AttackBoostFixed>("AttackBoostFixed", input, expected);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Writes the fuzz target's seed inputs into fuzz/seeds/, in its token format
+(see fuzz_update.cpp): the edge cases and the self-check's fixtures."""
+
+import os
+import struct
+
+SMALL_MIN, SMALL_MAX = -16, 47
+EXTREMES = {-(2**31): 0, 2**31 - 1: 1, 0: 2, -1: 3}
+
+
+def ids(values):
+    out = bytearray()
+    for v in values:
+        if SMALL_MIN <= v <= SMALL_MAX:
+            out.append(v + 16)  # 0x00-0x3F
+        elif v in EXTREMES:
+            out += bytes([0xF2, EXTREMES[v]])
+        else:
+            out += b"\xf0" + struct.pack("<i", v)
+    return bytes(out)
+
+
+def run(start, count):
+    out = bytearray()
+    while count > 0:
+        step = min(count, 255)
+        out += b"\xf1" + struct.pack("<iB", start, step)
+        start, count = start + step, count - step
+    return bytes(out)
+
+
+def seed(list_bytes, candidate_bytes):
+    return list_bytes + b"\xff" + candidate_bytes
+
+
+SEEDS = {
+    "mixed_fixture": seed(ids([10, 20, 30, 40, 50]), ids([20, 30, 60, 70, 80])),
+    "empty_candidates": seed(ids([1, 2, 3, 4, 5]), b""),
+    "empty_list_repeats": seed(b"", ids([3, 1, 3, 2])),
+    "listed_copies": seed(ids([5, 5, 7]), ids([5])),
+    "kept_order": seed(ids([4, 9]), ids([9, 4])),
+    "kept_then_new": seed(ids([7, 8]), ids([9, 7])),
+    "negatives_and_extremes": seed(ids([0, -1, -2, 3, -(2**31), 2**31 - 1]),
+                                   ids([-2, 0, -5, 2**31 - 1, 123456789])),
+    "self_check_2000": seed(run(1, 2000), run(1, 1000) + run(2001, 1000)),
+    "front_removals": seed(run(1, 600), run(301, 600)),
+}
+
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
