@@ -34,8 +34,8 @@ void test_correctness()
 {
     printHeading("test_correctness... ");
 
-    const std::vector<std::int32_t> initial{10, 20, 30, 40, 50};
-    const std::vector<std::int32_t> candidates{20, 30, 60, 70, 80};
+    const std::vector<std::int32_t> initial {10, 20, 30, 40, 50};
+    const std::vector<std::int32_t> candidates {20, 30, 60, 70, 80};
 
     AttackBoostDefective defective;
     defective.currentAttackBoostUnits = initial;
@@ -51,7 +51,7 @@ void test_correctness()
     std::sort(fixResult.begin(), fixResult.end());
 
     assert(defResult == fixResult);
-    const std::vector<std::int32_t> expected{20, 30, 60, 70, 80};
+    const std::vector<std::int32_t> expected {20, 30, 60, 70, 80};
     assert(defResult == expected);
 
     std::printf("PASS\n");
@@ -61,7 +61,7 @@ void test_empty_candidates()
 {
     printHeading("test_empty_candidates... ");
 
-    const std::vector<std::int32_t> initial{1, 2, 3, 4, 5};
+    const std::vector<std::int32_t> initial {1, 2, 3, 4, 5};
     const std::vector<std::int32_t> candidates;
 
     AttackBoostDefective defective;
@@ -119,8 +119,9 @@ void test_performance()
     static_cast<void>(sink);
 
     const auto toMilliseconds = [](Clock::duration span) {
-        return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(span).count()) /
-               1'000'000.0;
+        return static_cast<double>(
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(span).count())
+            / 1'000'000.0;
     };
     const double defectiveMs = toMilliseconds(t1 - t0);
     const double fixedMs = toMilliseconds(t3 - t2);
@@ -133,7 +134,8 @@ void test_performance()
     std::printf("PASS\n");
 }
 
-int main()
+// An allocation failure is meant to end the program uncaught, like a failed check.
+int main() // NOLINT(bugprone-exception-escape)
 {
     std::printf("=== corvantis-0001: Attack boost unit membership O(C*B) -> O(C+B) ===\n");
     test_correctness();

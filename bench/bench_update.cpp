@@ -24,9 +24,9 @@
 
 namespace {
 
-const std::vector<std::int32_t> sizes{64, 256, 1024, 2000, 4096, 16384, 65536, 256000, 1 << 20};
+const std::vector<std::int32_t> sizes {64, 256, 1024, 2000, 4096, 16384, 65536, 256000, 1 << 20};
 
-// Where one update of the scan-based class passes about a second.
+// The scan-based class stops here: one update already takes seconds.
 constexpr std::int32_t scanMaxN = 65536;
 
 // One iteration is what the self-check times: a fresh updater, the list
@@ -44,8 +44,8 @@ void bmUpdate(benchmark::State& state, const shapes::Shape* shape)
         benchmark::ClobberMemory();
     }
     state.SetComplexityN(n);
-    state.SetItemsProcessed(state.iterations() *
-                            static_cast<std::int64_t>(input.list.size() + input.candidates.size()));
+    state.SetItemsProcessed(state.iterations()
+        * static_cast<std::int64_t>(input.list.size() + input.candidates.size()));
 }
 
 template <class Updater>
@@ -60,7 +60,8 @@ shapes::Ids updated(const shapes::Input& input)
 struct Updater {
     std::string name;
     std::int32_t maxN;
-    benchmark::internal::Benchmark* (*registerShape)(const std::string& name, const shapes::Shape* shape);
+    benchmark::internal::Benchmark* (*registerShape)(
+        const std::string& name, const shapes::Shape* shape);
     shapes::Ids (*run)(const shapes::Input& input);
 };
 
@@ -68,15 +69,15 @@ template <class T>
 Updater updater(std::string name, std::int32_t maxN = INT32_MAX)
 {
     return {std::move(name), maxN,
-            [](const std::string& benchmarkName, const shapes::Shape* shape) {
-                return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmUpdate<T>, shape);
-            },
-            updated<T>};
+        [](const std::string& benchmarkName, const shapes::Shape* shape) {
+            return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmUpdate<T>, shape);
+        },
+        updated<T>};
 }
 
 std::vector<Updater> updaters()
 {
-    std::vector<Updater> list{
+    std::vector<Updater> list {
         updater<AttackBoostDefective>("defective", scanMaxN),
         updater<AttackBoostFixed>("fixed"),
         // The same algorithm with the global heap instead of the arena.
@@ -101,8 +102,8 @@ bool updatersAgree(const std::vector<Updater>& list)
             const shapes::Ids expected = updated<AttackBoostDefective>(input);
             for (const Updater& u : list) {
                 if (u.run(input) != expected) {
-                    std::fprintf(stderr, "%s gives a different list on %s at N = %d\n", u.name.c_str(),
-                                 shape.name.c_str(), n);
+                    std::fprintf(stderr, "%s gives a different list on %s at N = %d\n",
+                        u.name.c_str(), shape.name.c_str(), n);
                     agree = false;
                 }
             }

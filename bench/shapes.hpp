@@ -59,7 +59,7 @@ inline Input duplicates(std::int32_t n)
     std::mt19937 engine(7);
     const std::int32_t distinct = std::max(1, n / 16);
     std::uniform_int_distribution<std::int32_t> pick(0, distinct - 1);
-    Input input{Ids(static_cast<std::size_t>(n)), Ids(static_cast<std::size_t>(n))};
+    Input input {Ids(static_cast<std::size_t>(n)), Ids(static_cast<std::size_t>(n))};
     for (std::int32_t& id : input.list) {
         id = pick(engine);
     }
@@ -75,7 +75,7 @@ inline Input random(std::int32_t n)
 {
     std::mt19937 engine(11);
     std::uniform_int_distribution<std::int32_t> pick(INT32_MIN, INT32_MAX);
-    Input input{Ids(static_cast<std::size_t>(n)), {}};
+    Input input {Ids(static_cast<std::size_t>(n)), {}};
     for (std::int32_t& id : input.list) {
         id = pick(engine);
     }
@@ -111,10 +111,13 @@ struct Shape {
 
 inline const std::vector<Shape>& all()
 {
-    static const std::vector<Shape> list{
-        {"self_check", selfCheck, INT32_MAX},   {"disjoint", disjoint, INT32_MAX},
-        {"unchanged", unchanged, INT32_MAX},    {"front_removals", frontRemovals, INT32_MAX},
-        {"duplicates", duplicates, INT32_MAX},  {"random", random, INT32_MAX},
+    static const std::vector<Shape> list {
+        {"self_check", selfCheck, INT32_MAX},
+        {"disjoint", disjoint, INT32_MAX},
+        {"unchanged", unchanged, INT32_MAX},
+        {"front_removals", frontRemovals, INT32_MAX},
+        {"duplicates", duplicates, INT32_MAX},
+        {"random", random, INT32_MAX},
         {"colliding", colliding, 16384},
     };
     return list;

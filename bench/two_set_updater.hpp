@@ -19,6 +19,8 @@ public:
         candidateSet.reserve(candidates.size());
         Set currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end());
         const std::size_t listedBefore = currentAttackBoostUnits.size();
+        // Candidates may be this very list: indexed, never iterated.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::int32_t id = candidates[i];
             candidateSet.insert(id);
@@ -26,11 +28,10 @@ public:
                 currentAttackBoostUnits.push_back(id);
             }
         }
-        const auto appended =
-            currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
-        const auto kept =
-            std::remove_if(currentAttackBoostUnits.begin(), appended,
-                           [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
+        const auto appended
+            = currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
+        const auto kept = std::remove_if(currentAttackBoostUnits.begin(), appended,
+            [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
         currentAttackBoostUnits.erase(kept, appended);
     }
 };

@@ -17,6 +17,7 @@
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +38,11 @@ struct Input {
 
 class Decoder {
 public:
-    Decoder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    Decoder(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
 
     Input decode()
     {
@@ -67,8 +72,9 @@ public:
                 if (!readBytes(1)) {
                     break;
                 }
-                static constexpr std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max(), 0, -1};
+                static constexpr std::array<std::int32_t, 4> extremes {
+                    std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max(), 0, -1};
                 push(*target, extremes[last_ & 3U]);
             } else {
                 push(*target, static_cast<std::int32_t>(token & 0x3FU) - 16);

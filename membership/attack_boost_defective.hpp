@@ -29,24 +29,25 @@ public:
         std::vector<std::int32_t> candidateList;
         candidateList.reserve(candidates.size());
 
-        // The bound is re-read every round, and the scan includes the entries
-        // appended earlier in this pass: that keeps a repeated candidate from
-        // being appended twice.
+        // The scan includes the entries appended earlier in this pass: that
+        // keeps a repeated candidate from being appended twice. Candidates may
+        // be this very list, so it is indexed, its length re-read every round.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::int32_t id = candidates[i];
             candidateList.push_back(id);
-            if (std::find(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), id) ==
-                currentAttackBoostUnits.end()) {
+            if (std::find(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), id)
+                == currentAttackBoostUnits.end()) {
                 currentAttackBoostUnits.push_back(id);
             }
         }
 
         // Walking from the back, an erase only moves entries already visited.
         for (std::size_t i = currentAttackBoostUnits.size(); i-- > 0;) {
-            if (std::find(candidateList.begin(), candidateList.end(), currentAttackBoostUnits[i]) ==
-                candidateList.end()) {
-                currentAttackBoostUnits.erase(currentAttackBoostUnits.begin() +
-                                              static_cast<std::ptrdiff_t>(i));
+            if (std::find(candidateList.begin(), candidateList.end(), currentAttackBoostUnits[i])
+                == candidateList.end()) {
+                currentAttackBoostUnits.erase(
+                    currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }

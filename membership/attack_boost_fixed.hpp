@@ -39,7 +39,10 @@ namespace attack_boost::detail {
 // first request, sized by the hint; later ones at least double.
 class MonotonicArena {
 public:
-    explicit MonotonicArena(std::size_t initialBytes) noexcept : nextChunkBytes_(initialBytes) {}
+    explicit MonotonicArena(std::size_t initialBytes) noexcept
+        : nextChunkBytes_(initialBytes)
+    {
+    }
     MonotonicArena(const MonotonicArena&) = delete;
     MonotonicArena& operator=(const MonotonicArena&) = delete;
 
@@ -79,7 +82,7 @@ private:
     {
         const std::size_t bytes = std::max(minimumBytes, nextChunkBytes_);
         void* const raw = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
-        chunks_ = ::new (raw) Chunk{chunks_};
+        chunks_ = ::new (raw) Chunk {chunks_};
         next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
         available_ = bytes;
         nextChunkBytes_ = bytes <= std::numeric_limits<std::size_t>::max() / 4 ? 2 * bytes : bytes;
@@ -99,21 +102,25 @@ class ArenaAllocator {
 public:
     using value_type = T;
 
-    explicit ArenaAllocator(MonotonicArena& arena) noexcept : arena_(&arena) {}
+    explicit ArenaAllocator(MonotonicArena& arena) noexcept
+        : arena_(&arena)
+    {
+    }
     template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.arena_)
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept
+        : arena_(other.arena_)
     {
     }
 
     T* allocate(std::size_t n)
     {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        if (n > std::numeric_limits<std::size_t>::max() / elementBytes) {
             throw std::bad_array_new_length();
         }
-        return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+        return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
     }
 
-    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept {}
+    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
 
     template <class U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept
@@ -125,11 +132,15 @@ private:
     template <class U>
     friend class ArenaAllocator;
 
+    // The containers rebind to their nodes and to bucket pointers: for the
+    // latter T is a pointer, and its own size is the one wanted.
+    static constexpr std::size_t elementBytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+
     MonotonicArena* arena_;
 };
 
 using IdSet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, std::equal_to<std::int32_t>,
-                                 ArenaAllocator<std::int32_t>>;
+    ArenaAllocator<std::int32_t>>;
 
 // Roughly what libstdc++'s sets take per element, a node and its share of the
 // bucket arrays with rehashes included: 20 to 35 bytes, measured.
@@ -147,9 +158,8 @@ public:
 
         // Declared before the sets, so it outlives them. Sized for the up to
         // 2C + B elements that both sets hold in the end.
-        attack_boost::detail::MonotonicArena arena(
-            attack_boost::detail::arenaBytesPerElement *
-            (2 * candidates.size() + currentAttackBoostUnits.size() + 1));
+        attack_boost::detail::MonotonicArena arena(attack_boost::detail::arenaBytesPerElement
+            * (2 * candidates.size() + currentAttackBoostUnits.size() + 1));
         const attack_boost::detail::ArenaAllocator<std::int32_t> allocator(arena);
 
         // Reserved so that it never rehashes while the candidates go in.
@@ -158,12 +168,14 @@ public:
         // Built from the list without a size hint; declared after candidateSet,
         // so it is released first.
         IdSet currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), 0,
-                         IdSet::hasher(), IdSet::key_equal(), allocator);
+            IdSet::hasher(), IdSet::key_equal(), allocator);
 
         const std::size_t listedBefore = currentAttackBoostUnits.size();
 
         // Inserting an appended id into currentSet keeps a repeated candidate
-        // from being appended twice; the bound is re-read every round.
+        // from being appended twice. Candidates may be this very list, so it is
+        // indexed, its length re-read every round.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::int32_t id = candidates[i];
             candidateSet.insert(id);
@@ -176,11 +188,10 @@ public:
         // order: the same list as erasing the others one by one, in O(B).
         // Only the entries listed before the call are tested: those appended
         // above are candidates by construction, and slide down unchanged.
-        const auto appended =
-            currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
-        const auto kept =
-            std::remove_if(currentAttackBoostUnits.begin(), appended,
-                           [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
+        const auto appended
+            = currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
+        const auto kept = std::remove_if(currentAttackBoostUnits.begin(), appended,
+            [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
         currentAttackBoostUnits.erase(kept, appended);
     }
 };

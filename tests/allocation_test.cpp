@@ -51,12 +51,12 @@ std::size_t allocationsOfOneUpdate(const Input& input)
 TEST(AllocationCount, FixedMakesAFewHeapAllocationsWhateverTheSize)
 {
     for (const std::int32_t n : {2000, 20000, 200000}) {
-        const std::vector<Input> shapes{
+        const std::vector<Input> shapes {
             {"self-check shape", fixtures::iota(1, n),
-             fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
+                fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
             {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
             {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
-             duplicated(n / 8, static_cast<std::size_t>(n))},
+                duplicated(n / 8, static_cast<std::size_t>(n))},
         };
         for (const Input& shape : shapes) {
             SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
@@ -67,7 +67,7 @@ TEST(AllocationCount, FixedMakesAFewHeapAllocationsWhateverTheSize)
 
 const std::vector<Input>& injectionInputs()
 {
-    static const std::vector<Input> inputs{
+    static const std::vector<Input> inputs {
         {"mixed fixture", {10, 20, 30, 40, 50}, {20, 30, 60, 70, 80}},
         {"empty candidates", {1, 2, 3, 4, 5}, {}},
         {"empty list", {}, {3, 1, 3, 2}},
@@ -101,7 +101,8 @@ std::size_t liveBesidesList(const std::vector<std::int32_t>& list)
 }
 
 template <class Updater>
-class AllocationFailureTest : public ::testing::Test {};
+class AllocationFailureTest : public ::testing::Test {
+};
 
 struct UpdaterNames {
     template <class T>
@@ -133,7 +134,8 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
         const Ids added = additions(input);
 
         for (std::size_t k = 1; k <= points; ++k) {
-            SCOPED_TRACE("failing allocation " + std::to_string(k) + " of " + std::to_string(points));
+            SCOPED_TRACE(
+                "failing allocation " + std::to_string(k) + " of " + std::to_string(points));
             TypeParam updater;
             updater.currentAttackBoostUnits = input.list;
 
@@ -157,8 +159,9 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
             ASSERT_LE(completed, added.size());
             EXPECT_TRUE(std::equal(input.list.begin(), input.list.end(), left.begin()))
                 << "the old entries were changed";
-            EXPECT_TRUE(std::equal(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(completed),
-                                   left.begin() + static_cast<std::ptrdiff_t>(input.list.size())))
+            EXPECT_TRUE(
+                std::equal(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(completed),
+                    left.begin() + static_cast<std::ptrdiff_t>(input.list.size())))
                 << "the list holds more than the old entries and the additions made so far";
 
             updater.updateBoost(input.candidates);

@@ -13,7 +13,8 @@ using Ids = std::vector<std::int32_t>;
 // [first, first + 1, ..., last]; empty when last < first.
 inline Ids iota(std::int32_t first, std::int32_t last)
 {
-    Ids ids(last < first ? 0 : static_cast<std::size_t>(static_cast<std::int64_t>(last) - first + 1));
+    Ids ids(
+        last < first ? 0 : static_cast<std::size_t>(static_cast<std::int64_t>(last) - first + 1));
     std::iota(ids.begin(), ids.end(), first);
     return ids;
 }

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-inline std::vector<std::int32_t> referenceUpdate(const std::vector<std::int32_t>& list,
-                                                 const std::vector<std::int32_t>& candidates)
+inline std::vector<std::int32_t> referenceUpdate(
+    const std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates)
 {
     const std::set<std::int32_t> candidateIds(candidates.begin(), candidates.end());
     const std::set<std::int32_t> listedIds(list.begin(), list.end());

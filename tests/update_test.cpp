@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -30,7 +31,7 @@ struct Case {
 
 const std::vector<Case>& cases()
 {
-    static const std::vector<Case> table{
+    static const std::vector<Case> table {
         {"mixed fixture", {10, 20, 30, 40, 50}, {20, 30, 60, 70, 80}, {20, 30, 60, 70, 80}},
         {"empty candidates empty the list", {1, 2, 3, 4, 5}, {}, {}},
         {"both empty", {}, {}, {}},
@@ -45,13 +46,14 @@ const std::vector<Case>& cases()
         {"zero and negative ids", {0, -1, -2, 3}, {-2, 0, -5, -5}, {0, -2, -5}},
         {"extreme ids", {minId, 0, maxId}, {maxId, -1, minId, maxId}, {minId, maxId, -1}},
         {"2,000-unit fixture", fixtures::selfCheckList(), fixtures::selfCheckCandidates(),
-         fixtures::selfCheckCandidates()},
+            fixtures::selfCheckCandidates()},
     };
     return table;
 }
 
 template <class Updater>
-class UpdateTest : public ::testing::Test {};
+class UpdateTest : public ::testing::Test {
+};
 
 struct UpdaterNames {
     template <class T>
@@ -85,17 +87,18 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
     TypeParam updater;
     updater.currentAttackBoostUnits = {3, 1, 3, 2};
     updater.updateBoost(updater.currentAttackBoostUnits);
-    EXPECT_EQ(updater.currentAttackBoostUnits, (Ids{3, 1, 3, 2}));
+    EXPECT_EQ(updater.currentAttackBoostUnits, (Ids {3, 1, 3, 2}));
 }
 
 // Draws ids from a small window most of the time, so that duplicates and
 // overlaps between list and candidates are common, with the extremes mixed in.
 class InputGenerator {
 public:
-    explicit InputGenerator(std::uint32_t seed) : engine_(seed)
+    explicit InputGenerator(std::uint32_t seed)
+        : engine_(seed)
     {
-        static constexpr std::int32_t widths[] = {1, 3, 8, 32, 256};
-        static constexpr std::size_t maxSizes[] = {0, 2, 6, 20, 80, 300};
+        static constexpr std::array<std::int32_t, 5> widths {1, 3, 8, 32, 256};
+        static constexpr std::array<std::size_t, 6> maxSizes {0, 2, 6, 20, 80, 300};
         width_ = widths[pick(std::size(widths))];
         offset_ = std::uniform_int_distribution<std::int32_t>(-20, 20)(engine_);
         maxSize_ = maxSizes[pick(std::size(maxSizes))];
@@ -118,7 +121,8 @@ private:
 
     std::int32_t nextId()
     {
-        static constexpr std::int32_t extremes[] = {0, -1, minId, maxId, minId + 1, maxId - 1};
+        static constexpr std::array<std::int32_t, 6> extremes {
+            0, -1, minId, maxId, minId + 1, maxId - 1};
         if (pick(16) == 0) {
             return extremes[pick(std::size(extremes))];
         }

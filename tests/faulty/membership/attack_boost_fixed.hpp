@@ -14,8 +14,8 @@ public:
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
         for (const std::int32_t id : candidates) {
-            if (std::find(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), id) ==
-                currentAttackBoostUnits.end()) {
+            if (std::find(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), id)
+                == currentAttackBoostUnits.end()) {
                 currentAttackBoostUnits.push_back(id);
             }
         }
