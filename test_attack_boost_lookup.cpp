@@ -28,6 +28,23 @@ void printHeading(const char* text)
     std::fflush(stdout);
 }
 
+// The timed work: 20 times a fresh updater, the list assigned, one update.
+// Each final size goes to a volatile, so the optimizer cannot drop the work.
+template <class Updater>
+void repeatUpdates(
+    const std::vector<std::int32_t>& existing, const std::vector<std::int32_t>& candidates)
+{
+    constexpr int repetitions = 20;
+    volatile std::size_t sink = 0;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        Updater updater;
+        updater.currentAttackBoostUnits = existing;
+        updater.updateBoost(candidates);
+        sink = updater.currentAttackBoostUnits.size();
+    }
+    static_cast<void>(sink);
+}
+
 } // namespace
 
 void test_correctness()
@@ -94,29 +111,13 @@ void test_performance()
         candidates.push_back(id);
     }
 
-    constexpr int repetitions = 20;
-    // Each repetition stores its final size here, so the optimizer cannot
-    // drop the timed work.
-    volatile std::size_t sink = 0;
     using Clock = std::chrono::steady_clock;
-
     const Clock::time_point t0 = Clock::now();
-    for (int rep = 0; rep < repetitions; ++rep) {
-        AttackBoostDefective defective;
-        defective.currentAttackBoostUnits = existing;
-        defective.updateBoost(candidates);
-        sink = defective.currentAttackBoostUnits.size();
-    }
+    repeatUpdates<AttackBoostDefective>(existing, candidates);
     const Clock::time_point t1 = Clock::now();
     const Clock::time_point t2 = Clock::now();
-    for (int rep = 0; rep < repetitions; ++rep) {
-        AttackBoostFixed fixed;
-        fixed.currentAttackBoostUnits = existing;
-        fixed.updateBoost(candidates);
-        sink = fixed.currentAttackBoostUnits.size();
-    }
+    repeatUpdates<AttackBoostFixed>(existing, candidates);
     const Clock::time_point t3 = Clock::now();
-    static_cast<void>(sink);
 
     const auto toMilliseconds = [](Clock::duration span) {
         return static_cast<double>(

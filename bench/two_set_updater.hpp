@@ -1,10 +1,10 @@
-// The hash-based update over any set type with reserve() and a range
-// constructor: the same two-set algorithm as AttackBoostFixed, to compare
-// containers with nothing else changed.
+// AttackBoostFixed's passes over any set type with reserve() and a range
+// constructor, on the global heap: to compare containers with nothing else
+// changed.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
+#include <membership/attack_boost_fixed.hpp>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,20 +18,7 @@ public:
         Set candidateSet;
         candidateSet.reserve(candidates.size());
         Set currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end());
-        const std::size_t listedBefore = currentAttackBoostUnits.size();
-        // Candidates may be this very list: indexed, never iterated.
-        // NOLINTNEXTLINE(modernize-loop-convert)
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const std::int32_t id = candidates[i];
-            candidateSet.insert(id);
-            if (currentSet.insert(id).second) {
-                currentAttackBoostUnits.push_back(id);
-            }
-        }
-        const auto appended
-            = currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
-        const auto kept = std::remove_if(currentAttackBoostUnits.begin(), appended,
-            [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
-        currentAttackBoostUnits.erase(kept, appended);
+        attack_boost::detail::addAndCompact(
+            currentAttackBoostUnits, candidates, candidateSet, currentSet);
     }
 };

@@ -146,6 +146,37 @@ using IdSet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, std::equ
 // bucket arrays with rehashes included: 20 to 35 bytes, measured.
 inline constexpr std::size_t arenaBytesPerElement = 32;
 
+// The two passes of the update, given candidateSet empty and reserved for the
+// candidates and currentSet holding the ids of the list. A template over the
+// set type so that the benchmark can run the very same passes on other sets.
+template <class Set>
+void addAndCompact(std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates,
+    Set& candidateSet, Set& currentSet)
+{
+    const std::size_t listedBefore = list.size();
+
+    // Inserting an appended id into currentSet keeps a repeated candidate
+    // from being appended twice. Candidates may be this very list, so it is
+    // indexed, its length re-read every round.
+    // NOLINTNEXTLINE(modernize-loop-convert)
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::int32_t id = candidates[i];
+        candidateSet.insert(id);
+        if (currentSet.insert(id).second) {
+            list.push_back(id);
+        }
+    }
+
+    // One stable compaction keeps the entries that are candidates, in order:
+    // the same list as erasing the others one by one, in O(B). Only the
+    // entries listed before the call are tested: those appended above are
+    // candidates by construction, and slide down unchanged.
+    const auto appended = list.begin() + static_cast<std::ptrdiff_t>(listedBefore);
+    const auto kept = std::remove_if(list.begin(), appended,
+        [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
+    list.erase(kept, appended);
+}
+
 } // namespace attack_boost::detail
 
 class AttackBoostFixed {
@@ -170,28 +201,7 @@ public:
         IdSet currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), 0,
             IdSet::hasher(), IdSet::key_equal(), allocator);
 
-        const std::size_t listedBefore = currentAttackBoostUnits.size();
-
-        // Inserting an appended id into currentSet keeps a repeated candidate
-        // from being appended twice. Candidates may be this very list, so it is
-        // indexed, its length re-read every round.
-        // NOLINTNEXTLINE(modernize-loop-convert)
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            const std::int32_t id = candidates[i];
-            candidateSet.insert(id);
-            if (currentSet.insert(id).second) {
-                currentAttackBoostUnits.push_back(id);
-            }
-        }
-
-        // One stable compaction keeps the entries that are candidates, in
-        // order: the same list as erasing the others one by one, in O(B).
-        // Only the entries listed before the call are tested: those appended
-        // above are candidates by construction, and slide down unchanged.
-        const auto appended
-            = currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
-        const auto kept = std::remove_if(currentAttackBoostUnits.begin(), appended,
-            [&candidateSet](std::int32_t id) { return !candidateSet.contains(id); });
-        currentAttackBoostUnits.erase(kept, appended);
+        attack_boost::detail::addAndCompact(
+            currentAttackBoostUnits, candidates, candidateSet, currentSet);
     }
 };

@@ -3,6 +3,7 @@
 #include "counting_allocator.hpp"
 #include "fixtures.hpp"
 #include "reference_model.hpp"
+#include "typed_updaters.hpp"
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
@@ -104,15 +105,6 @@ template <class Updater>
 class AllocationFailureTest : public ::testing::Test {
 };
 
-struct UpdaterNames {
-    template <class T>
-    static std::string GetName(int /*index*/)
-    {
-        return std::is_same_v<T, AttackBoostDefective> ? "Defective" : "Fixed";
-    }
-};
-
-using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
 TYPED_TEST_SUITE(AllocationFailureTest, Updaters, UpdaterNames);
 
 // Fails each allocation of an update in turn. Every failure must leave the

@@ -2,6 +2,7 @@
 // on seeded random inputs. Lists are compared in order, entry for entry.
 #include "fixtures.hpp"
 #include "reference_model.hpp"
+#include "typed_updaters.hpp"
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
@@ -55,15 +56,6 @@ template <class Updater>
 class UpdateTest : public ::testing::Test {
 };
 
-struct UpdaterNames {
-    template <class T>
-    static std::string GetName(int /*index*/)
-    {
-        return std::is_same_v<T, AttackBoostDefective> ? "Defective" : "Fixed";
-    }
-};
-
-using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
 TYPED_TEST_SUITE(UpdateTest, Updaters, UpdaterNames);
 
 TYPED_TEST(UpdateTest, TableOfCases)
