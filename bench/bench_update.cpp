@@ -24,10 +24,11 @@
 
 namespace {
 
-const std::vector<std::int32_t> sizes {64, 256, 1024, 2000, 4096, 16384, 65536, 256000, 1 << 20};
+const std::vector<std::int32_t> sizes {
+    64, 256, 1024, 2000, 4096, 16384, 32768, 65536, 256000, 1 << 20};
 
-// The scan-based class stops here: one update already takes seconds.
-constexpr std::int32_t scanMaxN = 65536;
+// The scan-based class stops where one update takes about a second.
+constexpr std::int32_t scanMaxN = 32768;
 
 // One iteration is what the self-check times: a fresh updater, the list
 // assigned, one update. The inputs are built once, outside the loop.

@@ -4,6 +4,7 @@
     plot_scaling.py BENCH.json OUT.svg
 
 One panel per input shape, one line per updater; the flat-set peers are dashed.
+With repetitions in the report, each point is the median of its repetitions.
 Each legend entry carries the exponent k of a least-squares fit t ~ N^k over
 N >= 2,000, where fixed per-call costs no longer dominate. Also prints two
 Markdown tables: every updater on the self-check shape at N = 2,000 and
@@ -31,6 +32,8 @@ UPDATERS = {  # name: (label, line style)
     "absl_flat": ("absl::flat_hash_set", "--"),
 }
 FIT_FROM = 2000
+# The benchmark's own order; shapes it adds later follow in the report's order.
+SHAPES = ["self_check", "disjoint", "unchanged", "front_removals", "duplicates", "random", "colliding"]
 
 
 def load(path):
@@ -38,12 +41,23 @@ def load(path):
         report = json.load(f)
     times = defaultdict(dict)  # (updater, shape) -> {n: microseconds per update}
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+    # With repetitions, take each benchmark's median; otherwise its one run.
+    medians = any(b.get("aggregate_name") == "median" for b in report["benchmarks"])
     for b in report["benchmarks"]:
-        if b.get("run_type") != "iteration":
+        if medians and b.get("aggregate_name") != "median":
             continue
-        updater, shape, n = b["name"].split("/")
+        if not medians and b.get("run_type") != "iteration":
+            continue
+        if b["run_name"].endswith(("_BigO", "_RMS")):
+            continue
+        updater, shape, n = b["run_name"].split("/")
         times[(updater, shape)][int(n)] = b["real_time"] * scale[b["time_unit"]]
     return report.get("context", {}), times
+
+
+def shapes_of(times):
+    found = list(dict.fromkeys(shape for _, shape in times))
+    return [s for s in SHAPES if s in found] + [s for s in found if s not in SHAPES]
 
 
 def exponent(points):
@@ -56,7 +70,7 @@ def exponent(points):
 
 
 def plot(times, out):
-    shapes = list(dict.fromkeys(shape for _, shape in times))
+    shapes = shapes_of(times)
     columns = 4
     rows = math.ceil(len(shapes) / columns)
     fig, axes = plt.subplots(rows, columns, figsize=(4.2 * columns, 3.6 * rows), squeeze=False)
@@ -105,7 +119,7 @@ def shape_table(times):
     rows = ["| shape | AttackBoostFixed at 2,000 / 256,000 | fit, Fixed / Defective "
             "| Fixed ÷ boost flat | Fixed ÷ absl flat |",
             "|---|---|---|---|---|"]
-    shapes = list(dict.fromkeys(shape for _, shape in times))
+    shapes = shapes_of(times)
     for shape in shapes:
         fixed = times.get(("fixed", shape), {})
         defective = times.get(("defective", shape), {})

@@ -1,4 +1,4 @@
-// Id lists shared by the tests and the benchmark.
+// Id lists shared by the test binaries.
 #pragma once
 
 #include <cstddef>
