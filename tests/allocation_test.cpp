@@ -30,6 +30,7 @@ struct Input {
     Ids candidates;
 };
 
+// count ids from [0, distinct), each about count / distinct times, interleaved.
 Ids duplicated(std::int32_t distinct, std::size_t count)
 {
     Ids ids(count);
