@@ -3,7 +3,7 @@
 // changed.
 #pragma once
 
-#include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/passes.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +18,8 @@ public:
         Set candidateSet;
         candidateSet.reserve(candidates.size());
         Set currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end());
+        attack_boost::detail::Unwatched unwatched;
         attack_boost::detail::addAndCompact(
-            currentAttackBoostUnits, candidates, candidateSet, currentSet);
+            currentAttackBoostUnits, candidates, candidateSet, currentSet, unwatched, unwatched);
     }
 };

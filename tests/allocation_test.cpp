@@ -67,6 +67,49 @@ TEST(AllocationCount, FixedMakesAFewHeapAllocationsWhateverTheSize)
     }
 }
 
+// A game's frame: C and B up to 64, on a list with room for the additions.
+TEST(AllocationCount, FixedAllocatesNothingWhenCAndBAreAtMost64)
+{
+    for (std::int32_t c = 0; c <= 64; ++c) {
+        for (std::int32_t b = 0; b <= 64; ++b) {
+            const Ids candidates = fixtures::iota(b / 2 + 1, b / 2 + c);
+            AttackBoostFixed updater;
+            updater.currentAttackBoostUnits = fixtures::iota(1, b);
+            updater.currentAttackBoostUnits.reserve(static_cast<std::size_t>(b + c));
+            const std::size_t before = counting_allocator::allocations();
+            updater.updateBoost(candidates);
+            EXPECT_EQ(counting_allocator::allocations() - before, 0U) << "C = " << c << ", B = " << b;
+        }
+    }
+}
+
+// The same object updated frame after frame, one unit changing each time.
+TEST(AllocationCount, SteadyFramesAllocateNothing)
+{
+    for (const std::int32_t n : {1, 2, 8, 32, 64}) {
+        SCOPED_TRACE("N = " + std::to_string(n));
+        const Ids frameA = fixtures::iota(1, n);
+        Ids frameB = frameA;
+        frameB[static_cast<std::size_t>(n / 2)] = n + 1;
+
+        constexpr int frames = 100;
+        Ids expected;
+        for (int frame = 0; frame < 2 + frames; ++frame) {
+            expected = referenceUpdate(expected, frame % 2 == 0 ? frameA : frameB);
+        }
+
+        AttackBoostFixed updater;
+        updater.updateBoost(frameA);
+        updater.updateBoost(frameB); // the list grows once, to hold an addition before a removal
+        const std::size_t before = counting_allocator::allocations();
+        for (int frame = 0; frame < frames; ++frame) {
+            updater.updateBoost(frame % 2 == 0 ? frameA : frameB);
+        }
+        EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+        EXPECT_EQ(updater.currentAttackBoostUnits, expected);
+    }
+}
+
 const std::vector<Input>& injectionInputs()
 {
     static const std::vector<Input> inputs {
@@ -108,23 +151,32 @@ class AllocationFailureTest : public ::testing::Test {
 
 TYPED_TEST_SUITE(AllocationFailureTest, Updaters, UpdaterNames);
 
-// Fails each allocation of an update in turn. Every failure must leave the
-// update as std::bad_alloc, leak nothing, and leave the old list followed by
-// the additions completed so far; a clean update after it must then give the
-// reference result for the list as it was left.
+// Fails each allocation of an update in turn. Every failure must leak nothing,
+// and leave a list from which a clean update gives the reference result.
+// AttackBoostFixed, by every path, gives the strong guarantee: std::bad_alloc
+// leaves the list exactly as it was; a failure while a set is rebuilt with the
+// keyed hash is absorbed, and the update completes with the right list.
+// AttackBoostDefective keeps the old entries and the additions made so far.
 TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
 {
+    constexpr bool isDefective = std::is_same_v<TypeParam, AttackBoostDefective>;
     std::vector<Input> inputs = injectionInputs();
-    if constexpr (std::is_same_v<TypeParam, AttackBoostFixed>) {
+    if constexpr (!isDefective && !std::is_same_v<TypeParam, FixedByScan>) {
         // Outgrows the arena's first chunk, so that a failure also strikes in
-        // the middle of a set insertion or rehash. Too slow for the scan.
+        // the middle of a set insertion or rehash. Too slow for the scans.
         inputs.push_back({"100,000 appended to an empty list", {}, fixtures::iota(1, 100000)});
+        // Candidates in one bucket: the candidate set is rebuilt keyed, in
+        // memory beyond the arena's first chunk.
+        const Ids colliding = fixtures::collidingInReservedSet(3000);
+        inputs.push_back({"3,000 colliding ids", colliding, colliding});
     }
-    std::size_t injectionPoints = 0;
+    std::size_t thrown = 0;
+    std::size_t absorbed = 0;
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::size_t points = allocationsOfOneUpdate<TypeParam>(input);
         const Ids added = additions(input);
+        const Ids expected = referenceUpdate(input.list, input.candidates);
 
         for (std::size_t k = 1; k <= points; ++k) {
             SCOPED_TRACE(
@@ -141,28 +193,34 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
                 threw = true;
             }
             counting_allocator::failAfter(0);
-            const std::size_t liveAfter = liveBesidesList(updater.currentAttackBoostUnits);
-
-            ASSERT_TRUE(threw);
-            EXPECT_EQ(liveAfter, liveBefore) << "the update leaked";
-
+            EXPECT_EQ(liveBesidesList(updater.currentAttackBoostUnits), liveBefore)
+                << "the update leaked";
             const Ids left = updater.currentAttackBoostUnits;
-            ASSERT_GE(left.size(), input.list.size());
-            const std::size_t completed = left.size() - input.list.size();
-            ASSERT_LE(completed, added.size());
-            EXPECT_TRUE(std::equal(input.list.begin(), input.list.end(), left.begin()))
-                << "the old entries were changed";
-            EXPECT_TRUE(
-                std::equal(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(completed),
+
+            if constexpr (isDefective) {
+                ASSERT_TRUE(threw);
+                ASSERT_GE(left.size(), input.list.size());
+                const std::size_t completed = left.size() - input.list.size();
+                ASSERT_LE(completed, added.size());
+                EXPECT_TRUE(std::equal(input.list.begin(), input.list.end(), left.begin()))
+                    << "the old entries were changed";
+                EXPECT_TRUE(std::equal(added.begin(),
+                    added.begin() + static_cast<std::ptrdiff_t>(completed),
                     left.begin() + static_cast<std::ptrdiff_t>(input.list.size())))
-                << "the list holds more than the old entries and the additions made so far";
+                    << "the list holds more than the old entries and the additions made so far";
+            } else if (threw) {
+                EXPECT_EQ(left, input.list) << "std::bad_alloc left a changed list";
+            } else {
+                EXPECT_EQ(left, expected) << "an absorbed failure gave a wrong list";
+            }
+            (threw ? thrown : absorbed) += 1;
 
             updater.updateBoost(input.candidates);
             EXPECT_EQ(updater.currentAttackBoostUnits, referenceUpdate(left, input.candidates));
-            ++injectionPoints;
         }
     }
-    std::printf("injection points exercised: %zu\n", injectionPoints);
+    EXPECT_GT(thrown, 0U);
+    std::printf("injection points: %zu thrown, %zu absorbed\n", thrown, absorbed);
 }
 
 } // namespace

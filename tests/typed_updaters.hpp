@@ -1,6 +1,9 @@
-// The two updater classes as a GoogleTest type list, so one test body runs
-// through both, with readable names in the test output.
+// The updater classes as a GoogleTest type list, so that one test body runs
+// through both classes and through each of AttackBoostFixed's three paths,
+// forced, with readable names in the test output.
 #pragma once
+
+#include "path_updaters.hpp"
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
@@ -10,12 +13,13 @@
 #include <string>
 #include <type_traits>
 
-using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
+using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed, FixedByScan,
+    FixedByIdentityHash, FixedByKeyedHash>;
 
 struct UpdaterNames {
     template <class T>
     static std::string GetName(int /*index*/)
     {
-        return std::is_same_v<T, AttackBoostDefective> ? "Defective" : "Fixed";
+        return updaterName<T>();
     }
 };

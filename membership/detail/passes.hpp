@@ -1,0 +1,236 @@
+// The passes of AttackBoostFixed::updateBoost and the choice between them.
+//
+// Three paths give the same list:
+// - scan: linear scans, for small lists, where a scan of a few cache lines is
+//   cheaper than building any set, and nothing is allocated;
+// - identity hash: the two sets of the standard library with the identity hash,
+//   under a chain watch that rebuilds either set with the keyed hash once its
+//   operations walk long chains;
+// - keyed hash: the same passes with both sets keyed from the start.
+// Every path appends the additions at the tail first and then removes with one
+// stable compaction that cannot fail, so an exception leaves the old entries
+// untouched and the update can put the list back with a truncation.
+#pragma once
+
+#include "arena.hpp"
+#include "chain_watch.hpp"
+#include "id_hash.hpp"
+#include "language.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+namespace attack_boost::detail {
+
+using Ids = std::vector<std::int32_t>;
+
+enum class Path { scan, identityHash, keyedHash };
+
+// The scan path is taken while its worst case, C * (2B + C) comparisons, is
+// at most 64 comparisons per set operation that the hash paths would make,
+// 2C + B. A comparison costs a fraction of a nanosecond, a set operation
+// several, plus the arena. Measured here, the two paths cross near that line
+// on the scan's worst shapes (disjoint ids, or candidates in reverse order:
+// at C = B = 64, and at C = 32 with B = 2,000 or 100,000, within 15% either
+// way), and well inside it the scan wins: at C = 8, B = 2,000 it takes a third
+// of the time. The line admits every C, B <= 64, so small updates allocate
+// nothing, and every B while C <= 32.
+inline constexpr std::uint64_t scanComparisonsPerSetOperation = 64;
+
+constexpr Path choosePath(std::size_t candidates, std::size_t listed) noexcept
+{
+    const std::uint64_t c = candidates;
+    const std::uint64_t b = listed;
+    // Past 2 * 64 candidates the scan loses whatever B is; the test also keeps
+    // the product below from overflowing.
+    if (c > 2 * scanComparisonsPerSetOperation) {
+        return Path::identityHash;
+    }
+    return c * (2 * b + c) <= scanComparisonsPerSetOperation * (2 * c + b) ? Path::scan
+                                                                           : Path::identityHash;
+}
+
+// What an update did, for tests.
+struct PathReport {
+    Path path = Path::scan;
+    bool candidateSetRekeyed = false;
+    bool currentSetRekeyed = false;
+};
+
+// Keeps, in order, the entries before listedBefore for which keep(id) holds,
+// and every entry after it: the same list as erasing the others one by one,
+// in one pass and without allocating.
+template <class Keep>
+void compact(Ids& list, std::size_t listedBefore, Keep keep)
+{
+    const auto appended = list.begin() + static_cast<std::ptrdiff_t>(listedBefore);
+    list.erase(std::remove_if(list.begin(), appended, [&keep](std::int32_t id) { return !keep(id); }),
+        appended);
+}
+
+// Whether ids holds id. The search starts at ids[from], runs to the end, and
+// then goes on from the start: the same answer as a plain scan, but ids that
+// are looked up in the order they are stored, as a frame's candidates usually
+// come in the order of last frame's list, are found at once. On a match, from
+// moves past it.
+inline bool containsFrom(const Ids& ids, std::size_t& from, std::int32_t id) noexcept
+{
+    const auto start = ids.begin() + static_cast<std::ptrdiff_t>(from);
+    auto found = std::find(start, ids.end(), id);
+    if (found == ids.end()) {
+        found = std::find(ids.begin(), start, id);
+        if (found == start) {
+            return false;
+        }
+    }
+    from = static_cast<std::size_t>(found - ids.begin()) + 1;
+    return true;
+}
+
+// Candidates must not be the list itself.
+inline void scanPasses(Ids& list, const Ids& candidates)
+{
+    const std::size_t listedBefore = list.size();
+    // The search covers the entries appended so far, so a repeated candidate
+    // is appended once.
+    std::size_t listFrom = 0;
+    for (const std::int32_t id : candidates) {
+        if (!containsFrom(list, listFrom, id)) {
+            list.push_back(id);
+        }
+    }
+    // Entries appended above are candidates by construction: only the old ones
+    // are looked up.
+    std::size_t candidateFrom = 0;
+    compact(list, listedBefore, [&candidates, &candidateFrom](std::int32_t id) {
+        return containsFrom(candidates, candidateFrom, id);
+    });
+}
+
+// The sets of the hash paths; KeyEqual is a parameter so that tests can count
+// comparisons.
+template <class KeyEqual>
+using IdSet = std::unordered_set<std::int32_t, IdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
+
+// The two passes over two sets, given candidateSet empty and reserved for the
+// candidates and currentSet holding the ids of the list. A template over the
+// set type and the watches, so that the benchmark can run the very same passes
+// on other sets, unwatched. Candidates must not be the list itself.
+template <class Set, class CandidateWatch, class CurrentWatch>
+void addAndCompact(Ids& list, const Ids& candidates, Set& candidateSet, Set& currentSet,
+    CandidateWatch& candidateWatch, CurrentWatch& currentWatch)
+{
+    const std::size_t listedBefore = list.size();
+    // Inserting an appended id into currentSet keeps a repeated candidate from
+    // being appended twice.
+    for (const std::int32_t id : candidates) {
+        candidateWatch.before(id);
+        candidateSet.insert(id);
+        currentWatch.before(id);
+        if (currentSet.insert(id).second) {
+            list.push_back(id);
+        }
+    }
+    compact(list, listedBefore, [&candidateSet, &candidateWatch](std::int32_t id) {
+        candidateWatch.before(id);
+        return candidateSet.count(id) != 0;
+    });
+}
+
+struct Unwatched {
+    void before(std::int32_t /*id*/) const noexcept { }
+};
+
+template <class KeyEqual>
+void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report)
+{
+    using Set = IdSet<KeyEqual>;
+
+    // Declared before the sets, so it outlives them. Sized for the up to
+    // 2C + B elements that both sets hold in the end.
+    MonotonicArena arena(arenaBytesPerElement * (2 * candidates.size() + list.size() + 1));
+    const ArenaAllocator<std::int32_t> allocator(arena);
+    const IdHash hash = keyed ? IdHash(secretKey()) : IdHash();
+
+    // Reserved so that it never rehashes while the candidates go in.
+    Set candidateSet(0, hash, KeyEqual(), allocator);
+    candidateSet.reserve(candidates.size());
+    // Grown by the set's own policy; declared after candidateSet, so it is
+    // released first.
+    Set currentSet(0, hash, KeyEqual(), allocator);
+
+    const std::uint64_t budget = chainBudget(candidates.size(), list.size());
+    ChainWatch<Set> candidateWatch
+        = keyed ? ChainWatch<Set>(candidateSet)
+                : ChainWatch<Set>(candidateSet, candidates.size(), budget, nextSamplingSeed());
+    ChainWatch<Set> currentWatch = keyed
+        ? ChainWatch<Set>(currentSet)
+        : ChainWatch<Set>(currentSet, 0, budget, nextSamplingSeed());
+
+    for (const std::int32_t id : list) {
+        currentWatch.before(id);
+        currentSet.insert(id);
+    }
+    addAndCompact(list, candidates, candidateSet, currentSet, candidateWatch, currentWatch);
+
+    if (report != nullptr) {
+        report->candidateSetRekeyed = candidateWatch.rekeyed();
+        report->currentSetRekeyed = currentWatch.rekeyed();
+    }
+}
+
+// Truncates the list back to its old length unless dismissed: the additions
+// stand at the tail, and nothing that can fail runs after the compaction starts.
+class RestoreOnUnwind {
+public:
+    explicit RestoreOnUnwind(Ids& list) noexcept
+        : list_(&list)
+        , size_(list.size())
+    {
+    }
+    RestoreOnUnwind(const RestoreOnUnwind&) = delete;
+    RestoreOnUnwind& operator=(const RestoreOnUnwind&) = delete;
+    ~RestoreOnUnwind()
+    {
+        if (list_ != nullptr) {
+            list_->resize(size_);
+        }
+    }
+    void dismiss() noexcept { list_ = nullptr; }
+
+private:
+    Ids* list_;
+    std::size_t size_;
+};
+
+// The update by the given path. Strong guarantee: if anything throws, the list
+// is as it was before the call.
+template <class KeyEqual = std::equal_to<std::int32_t>>
+void update(Ids& list, const Ids& candidates, Path path, PathReport* report = nullptr)
+{
+    if (report != nullptr) {
+        *report = PathReport {path};
+    }
+    // Every entry is a candidate and every candidate is listed: nothing changes.
+    if (&candidates == &list) {
+        return;
+    }
+    RestoreOnUnwind restore(list);
+    if (path == Path::scan) {
+        scanPasses(list, candidates);
+    } else {
+        hashPasses<KeyEqual>(list, candidates, path == Path::keyedHash, report);
+    }
+    restore.dismiss();
+}
+
+inline void update(Ids& list, const Ids& candidates)
+{
+    update(list, candidates, choosePath(candidates.size(), list.size()));
+}
+
+} // namespace attack_boost::detail
