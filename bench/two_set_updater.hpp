@@ -19,7 +19,8 @@ public:
         candidateSet.reserve(candidates.size());
         Set currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end());
         attack_boost::detail::Unwatched unwatched;
-        attack_boost::detail::addAndCompact(
-            currentAttackBoostUnits, candidates, candidateSet, currentSet, unwatched, unwatched);
+        attack_boost::detail::SampleRandom random(1);
+        attack_boost::detail::addAndCompact(currentAttackBoostUnits, candidates, candidateSet,
+            currentSet, unwatched, unwatched, random);
     }
 };

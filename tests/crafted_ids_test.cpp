@@ -69,8 +69,9 @@ std::uint64_t unguardedComparisons(const Attack& attack)
     candidateSet.reserve(attack.candidates.size());
     Set currentSet(list.begin(), list.end());
     attack_boost::detail::Unwatched unwatched;
+    attack_boost::detail::SampleRandom random(1);
     attack_boost::detail::addAndCompact(
-        list, attack.candidates, candidateSet, currentSet, unwatched, unwatched);
+        list, attack.candidates, candidateSet, currentSet, unwatched, unwatched, random);
     return comparisons;
 }
 

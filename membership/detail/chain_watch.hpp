@@ -36,10 +36,34 @@ constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) 
     return 8 * (static_cast<std::uint64_t>(candidates) + listed) + 256;
 }
 
-// A sampled operation that is about to walk more nodes than this sets the
-// rebuild off at once. With a load factor of at most 1, well-spread ids make
-// such a chain with a probability far below one in 10^30.
+// One reading of more nodes than this sets the rebuild off at once. With a
+// load factor of at most 1, well-spread ids make such a chain with a
+// probability far below one in 10^30.
 inline constexpr std::size_t longChain = 32;
+
+// The watches read one chain for every this many operations.
+inline constexpr std::size_t watchBlock = 128;
+
+// Picks the operation of each block that a watch reads: xorshift64 from a
+// per-call secret seed, cheap and good enough to place samples.
+class SampleRandom {
+public:
+    explicit SampleRandom(std::uint64_t seed) noexcept
+        : state_(seed | 1U)
+    {
+    }
+    // Uniform enough in [0, n), for n <= watchBlock.
+    std::size_t below(std::size_t n) noexcept
+    {
+        state_ ^= state_ << 13U;
+        state_ ^= state_ >> 7U;
+        state_ ^= state_ << 17U;
+        return static_cast<std::size_t>((state_ >> 32U) * n >> 32U);
+    }
+
+private:
+    std::uint64_t state_;
+};
 
 template <class Set>
 class ChainWatch {
@@ -47,66 +71,52 @@ public:
     // Watches set, whose operations until the update ends are budgeted at
     // budget walked nodes. A rebuilt set is reserved for at least reserveFor
     // elements, so it does not rehash while it fills.
-    ChainWatch(Set& set, std::size_t reserveFor, std::uint64_t budget, std::uint64_t seed) noexcept
+    ChainWatch(Set& set, std::size_t reserveFor, std::uint64_t budget) noexcept
         : set_(&set)
         , bucketCount_(set.bucket_count())
         , reserveFor_(reserveFor)
         , budget_(budget)
-        , random_(seed | 1U)
         , watching_(true)
     {
-        countdown_ = gap_ = nextGap();
     }
 
     // A watch that never looks, for a set already keyed.
     explicit ChainWatch(Set& set) noexcept
         : set_(&set)
-        , bucketCount_(set.bucket_count())
     {
     }
 
-    // Call before each operation on the set, with the id it is for. Besides
-    // the random samples, the first operation after a rehash is looked at:
-    // that is when ids that share a bucket of the new size come together.
-    void before(std::int32_t id) noexcept
+    // Before a block whose first operation is for id. If the set has rehashed
+    // since the last look, which is when ids that share a bucket of the new
+    // size come together, that operation's chain is read first.
+    void beforeBlock(std::int32_t id) noexcept
     {
-        if (--countdown_ == 0 || set_->bucket_count() != bucketCount_) {
-            sample(id);
+        if (watching_ && set_->bucket_count() != bucketCount_) {
+            bucketCount_ = set_->bucket_count();
+            read(id, 1);
+        }
+    }
+
+    // After a block of operations, one of which, chosen at random, was for id:
+    // its chain stands for the whole block.
+    void afterBlock(std::int32_t id, std::size_t operations) noexcept
+    {
+        if (watching_) {
+            read(id, operations);
         }
     }
 
     bool rekeyed() const noexcept { return rekeyed_; }
 
 private:
-    static constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
-
-    // xorshift64: cheap, and good enough to place samples.
-    std::uint64_t nextGap() noexcept
+    void read(std::int32_t id, std::size_t operations) noexcept
     {
-        random_ ^= random_ << 13U;
-        random_ ^= random_ >> 7U;
-        random_ ^= random_ << 17U;
-        return 1 + (random_ >> 57U);
-    }
-
-    void sample(std::int32_t id) noexcept
-    {
-        bucketCount_ = set_->bucket_count();
-        if (!watching_) {
-            countdown_ = never;
-            return;
-        }
         const std::size_t chain = set_->bucket_size(set_->bucket(id));
-        // The reading stands for every operation since the last one.
-        walked_ += (gap_ - countdown_) * chain;
+        walked_ += static_cast<std::uint64_t>(operations) * chain;
         if (chain > longChain || walked_ > budget_) {
             rekey();
             watching_ = false;
-            countdown_ = never;
-            bucketCount_ = set_->bucket_count();
-            return;
         }
-        countdown_ = gap_ = nextGap();
     }
 
     // Rebuilds the set with the keyed hash. If that runs out of memory, the set
@@ -128,12 +138,9 @@ private:
     }
 
     Set* set_;
-    std::size_t bucketCount_;
+    std::size_t bucketCount_ = 0;
     std::size_t reserveFor_ = 0;
     std::uint64_t budget_ = 0;
-    std::uint64_t random_ = 1;
-    std::uint64_t countdown_ = never;
-    std::uint64_t gap_ = 0;
     std::uint64_t walked_ = 0;
     bool watching_ = false;
     bool rekeyed_ = false;

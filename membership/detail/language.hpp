@@ -15,6 +15,12 @@
 #define ATTACK_BOOST_EXCEPTIONS 0
 #endif
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ATTACK_BOOST_NOINLINE __declspec(noinline)
+#else
+#define ATTACK_BOOST_NOINLINE __attribute__((noinline))
+#endif
+
 namespace attack_boost::detail {
 
 // Without exceptions an allocation failure ends the program, as it does in

@@ -116,34 +116,77 @@ inline void scanPasses(Ids& list, const Ids& candidates)
 template <class KeyEqual>
 using IdSet = std::unordered_set<std::int32_t, IdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
 
+// The loop of one block, kept out of line: inlined into inBlocks, next to
+// the watches, it compiled to code that ran up to 30% slower on honest ids.
+template <class Step>
+ATTACK_BOOST_NOINLINE void runBlock(Step& step, std::size_t first, std::size_t last)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        step(i);
+    }
+}
+
+// Runs step(i) for every i in [0, count), a block at a time, and lets each
+// watch look at the ids of each block: ids[i] is the id that step i works on.
+// The ids a watch is shown are read before the block runs, which may overwrite
+// them.
+template <class Step, class... Watches>
+void inBlocks(const std::int32_t* ids, std::size_t count, SampleRandom& random, Step step,
+    Watches&... watches)
+{
+    for (std::size_t start = 0; start < count; start += watchBlock) {
+        const std::size_t n = std::min(watchBlock, count - start);
+        (watches.beforeBlock(ids[start]), ...);
+        const std::int32_t sampled = ids[start + random.below(n)];
+        runBlock(step, start, start + n);
+        (watches.afterBlock(sampled, n), ...);
+    }
+}
+
+// A watch that does nothing, for sets that need none.
+struct Unwatched {
+    void beforeBlock(std::int32_t /*id*/) const noexcept { }
+    void afterBlock(std::int32_t /*id*/, std::size_t /*operations*/) const noexcept { }
+};
+
 // The two passes over two sets, given candidateSet empty and reserved for the
 // candidates and currentSet holding the ids of the list. A template over the
 // set type and the watches, so that the benchmark can run the very same passes
 // on other sets, unwatched. Candidates must not be the list itself.
 template <class Set, class CandidateWatch, class CurrentWatch>
 void addAndCompact(Ids& list, const Ids& candidates, Set& candidateSet, Set& currentSet,
-    CandidateWatch& candidateWatch, CurrentWatch& currentWatch)
+    CandidateWatch& candidateWatch, CurrentWatch& currentWatch, SampleRandom& random)
 {
     const std::size_t listedBefore = list.size();
     // Inserting an appended id into currentSet keeps a repeated candidate from
     // being appended twice.
-    for (const std::int32_t id : candidates) {
-        candidateWatch.before(id);
-        candidateSet.insert(id);
-        currentWatch.before(id);
-        if (currentSet.insert(id).second) {
-            list.push_back(id);
-        }
-    }
-    compact(list, listedBefore, [&candidateSet, &candidateWatch](std::int32_t id) {
-        candidateWatch.before(id);
-        return candidateSet.count(id) != 0;
-    });
-}
+    inBlocks(
+        candidates.data(), candidates.size(), random,
+        [&](std::size_t i) {
+            const std::int32_t id = candidates[i];
+            candidateSet.insert(id);
+            if (currentSet.insert(id).second) {
+                list.push_back(id);
+            }
+        },
+        candidateWatch, currentWatch);
 
-struct Unwatched {
-    void before(std::int32_t /*id*/) const noexcept { }
-};
+    // One stable compaction keeps the old entries that are candidates, in
+    // order: the same list as erasing the others one by one, in one pass and
+    // without allocating. The appended entries are candidates by construction.
+    std::size_t kept = 0;
+    inBlocks(
+        list.data(), listedBefore, random,
+        [&](std::size_t i) {
+            const std::int32_t id = list[i];
+            if (candidateSet.count(id) != 0) {
+                list[kept++] = id;
+            }
+        },
+        candidateWatch);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+        list.begin() + static_cast<std::ptrdiff_t>(listedBefore));
+}
 
 template <class KeyEqual>
 void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report)
@@ -164,18 +207,16 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
     Set currentSet(0, hash, KeyEqual(), allocator);
 
     const std::uint64_t budget = chainBudget(candidates.size(), list.size());
-    ChainWatch<Set> candidateWatch
-        = keyed ? ChainWatch<Set>(candidateSet)
-                : ChainWatch<Set>(candidateSet, candidates.size(), budget, nextSamplingSeed());
-    ChainWatch<Set> currentWatch = keyed
-        ? ChainWatch<Set>(currentSet)
-        : ChainWatch<Set>(currentSet, 0, budget, nextSamplingSeed());
+    ChainWatch<Set> candidateWatch = keyed ? ChainWatch<Set>(candidateSet)
+                                           : ChainWatch<Set>(candidateSet, candidates.size(), budget);
+    ChainWatch<Set> currentWatch
+        = keyed ? ChainWatch<Set>(currentSet) : ChainWatch<Set>(currentSet, 0, budget);
+    SampleRandom random(keyed ? 1 : nextSamplingSeed());
 
-    for (const std::int32_t id : list) {
-        currentWatch.before(id);
-        currentSet.insert(id);
-    }
-    addAndCompact(list, candidates, candidateSet, currentSet, candidateWatch, currentWatch);
+    inBlocks(
+        list.data(), list.size(), random, [&](std::size_t i) { currentSet.insert(list[i]); },
+        currentWatch);
+    addAndCompact(list, candidates, candidateSet, currentSet, candidateWatch, currentWatch, random);
 
     if (report != nullptr) {
         report->candidateSetRekeyed = candidateWatch.rekeyed();
