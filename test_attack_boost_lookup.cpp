@@ -1,5 +1,6 @@
 // Self-check: both attack-boost updaters give the same list, and the hash-based
-// one is more than twice as fast on a 2,000-unit fixture.
+// one is more than twice as fast on a 2,000-unit fixture, where it must give
+// the right list too.
 //
 // The checks are assertions that must hold in every build type, so NDEBUG is
 // dropped before <cassert> is seen: an optimized build that compiled the checks
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,20 +31,26 @@ void printHeading(const char* text)
 }
 
 // The timed work: 20 times a fresh updater, the list assigned, one update.
-// Each final size goes to a volatile, so the optimizer cannot drop the work.
+// Each final size goes to a volatile, so the optimizer cannot drop the work;
+// the last list is kept, to be checked once the clock has stopped.
 template <class Updater>
-void repeatUpdates(
+std::vector<std::int32_t> repeatUpdates(
     const std::vector<std::int32_t>& existing, const std::vector<std::int32_t>& candidates)
 {
     constexpr int repetitions = 20;
     volatile std::size_t sink = 0;
+    std::vector<std::int32_t> last;
     for (int rep = 0; rep < repetitions; ++rep) {
         Updater updater;
         updater.currentAttackBoostUnits = existing;
         updater.updateBoost(candidates);
         sink = updater.currentAttackBoostUnits.size();
+        if (rep == repetitions - 1) {
+            last = std::move(updater.currentAttackBoostUnits);
+        }
     }
     static_cast<void>(sink);
+    return last;
 }
 
 } // namespace
@@ -113,11 +121,18 @@ void test_performance()
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point t0 = Clock::now();
-    repeatUpdates<AttackBoostDefective>(existing, candidates);
+    const std::vector<std::int32_t> defResult = repeatUpdates<AttackBoostDefective>(existing, candidates);
     const Clock::time_point t1 = Clock::now();
     const Clock::time_point t2 = Clock::now();
-    repeatUpdates<AttackBoostFixed>(existing, candidates);
+    const std::vector<std::int32_t> fixResult = repeatUpdates<AttackBoostFixed>(existing, candidates);
     const Clock::time_point t3 = Clock::now();
+
+    // A speed is only worth printing for a right answer: ids 1 to 1000 kept in
+    // the list's order, then 2001 to 3000 appended in the candidates' order,
+    // which is the candidate list itself, entry for entry.
+    const std::vector<std::int32_t>& expected = candidates;
+    assert(defResult == expected);
+    assert(fixResult == expected);
 
     const auto toMilliseconds = [](Clock::duration span) {
         return static_cast<double>(

@@ -1,7 +1,8 @@
 # Runs the self-check program as a process and checks what it writes.
-#   cmake -DPROGRAM=<path> -DEXPECT=pass|fail -P run_selfcheck.cmake
+#   cmake -DPROGRAM=<path> -DEXPECT=pass|correctness|performance -P run_selfcheck.cmake
 # pass: exit status 0 and exactly the five report lines on standard output.
-# fail: abnormal end, the failed condition on standard error, no closing line.
+# correctness, performance: an abnormal end in that check, its failed condition
+# on standard error, and standard output cut off after the check's heading.
 
 execute_process(
   COMMAND "${PROGRAM}" --ignored-argument another
@@ -26,16 +27,27 @@ if(EXPECT STREQUAL "pass")
   if(NOT out MATCHES "${pattern}")
     fail("standard output is not the five report lines")
   endif()
-elseif(EXPECT STREQUAL "fail")
+elseif(EXPECT MATCHES "^(correctness|performance)$")
   if(status MATCHES "^[0-9]+$")
     fail("the self-check ended normally; it must abort")
   endif()
-  if(NOT err MATCHES "defResult == fixResult")
-    fail("standard error does not name the failed condition")
+  if(EXPECT STREQUAL "correctness")
+    set(condition "defResult == fixResult")
+    set(function "void test_correctness()")
+    set(expected_out "${banner}\ntest_correctness... ")
+  else()
+    set(condition "fixResult == expected")
+    set(function "void test_performance()")
+    set(expected_out "${banner}\ntest_correctness... PASS\ntest_empty_candidates... PASS\ntest_performance... ")
   endif()
-  if(NOT out STREQUAL "${banner}\ntest_correctness... ")
+  string(FIND "${err}" "${condition}" at_condition)
+  string(FIND "${err}" "${function}" at_function)
+  if(at_condition EQUAL -1 OR at_function EQUAL -1)
+    fail("standard error does not name the failed condition '${condition}' in '${function}'")
+  endif()
+  if(NOT out STREQUAL "${expected_out}")
     fail("standard output must stop after the failed check's unfinished line")
   endif()
 else()
-  message(FATAL_ERROR "EXPECT must be pass or fail")
+  message(FATAL_ERROR "EXPECT must be pass, correctness or performance")
 endif()
