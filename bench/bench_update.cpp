@@ -1,5 +1,9 @@
-// Time per update against N for both updaters and for the same two-set
-// algorithm on other containers, over several input shapes.
+// Time per update against N for both updaters, for AttackBoostFixed's paths
+// forced, for the release 1.0 AttackBoostFixed, and for the same two-set
+// algorithm on other containers, over several input shapes; and the time of a
+// steady game-loop frame.
+#include "../tests/path_updaters.hpp"
+#include "previous/attack_boost_fixed_v1.hpp"
 #include "shapes.hpp"
 #include "two_set_updater.hpp"
 
@@ -11,8 +15,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #ifdef ATTACK_BOOST_BENCH_BOOST
@@ -24,8 +30,9 @@
 
 namespace {
 
-const std::vector<std::int32_t> sizes {
-    64, 256, 1024, 2000, 4096, 16384, 32768, 65536, 256000, 1 << 20};
+const std::vector<std::int32_t> smallSizes {1, 2, 4, 8, 16, 32, 64};
+const std::vector<std::int32_t> largeSizes {
+    256, 1024, 2000, 4096, 16384, 32768, 65536, 256000, 1 << 20};
 
 // The scan-based class stops where one update takes about a second.
 constexpr std::int32_t scanMaxN = 32768;
@@ -58,18 +65,26 @@ shapes::Ids updated(const shapes::Input& input)
     return updater.currentAttackBoostUnits;
 }
 
+// Which shapes and sizes an updater is run on.
+struct Coverage {
+    std::int32_t minN = 1;
+    std::int32_t maxN = INT32_MAX;
+    bool crafted = true; // the colliding_* shapes
+    bool smallUpdateShapesOnly = false; // the five shapes of a game's small updates
+};
+
 struct Updater {
     std::string name;
-    std::int32_t maxN;
+    Coverage coverage;
     benchmark::internal::Benchmark* (*registerShape)(
         const std::string& name, const shapes::Shape* shape);
     shapes::Ids (*run)(const shapes::Input& input);
 };
 
 template <class T>
-Updater updater(std::string name, std::int32_t maxN = INT32_MAX)
+Updater updater(std::string name, Coverage coverage = {})
 {
-    return {std::move(name), maxN,
+    return {std::move(name), coverage,
         [](const std::string& benchmarkName, const shapes::Shape* shape) {
             return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmUpdate<T>, shape);
         },
@@ -79,18 +94,63 @@ Updater updater(std::string name, std::int32_t maxN = INT32_MAX)
 std::vector<Updater> updaters()
 {
     std::vector<Updater> list {
-        updater<AttackBoostDefective>("defective", scanMaxN),
+        updater<AttackBoostDefective>("defective", {1, scanMaxN}),
         updater<AttackBoostFixed>("fixed"),
+        // Release 1.0's AttackBoostFixed, at the sizes where it is compared.
+        updater<AttackBoostFixedV1>("previous", {2000, 256000}),
+        // The paths forced, around where AttackBoostFixed switches.
+        updater<FixedByScan>("scan_path", {1, 4096, false, true}),
+        updater<FixedByIdentityHash>("hash_path", {1, 4096, false, true}),
         // The same algorithm with the global heap instead of the arena.
-        updater<TwoSetUpdater<std::unordered_set<std::int32_t>>>("std_heap"),
+        updater<TwoSetUpdater<std::unordered_set<std::int32_t>>>("std_heap", {256, INT32_MAX, false}),
     };
 #ifdef ATTACK_BOOST_BENCH_BOOST
-    list.push_back(updater<TwoSetUpdater<boost::unordered_flat_set<std::int32_t>>>("boost_flat"));
+    list.push_back(updater<TwoSetUpdater<boost::unordered_flat_set<std::int32_t>>>(
+        "boost_flat", {256, INT32_MAX, false}));
 #endif
 #ifdef ATTACK_BOOST_BENCH_ABSL
-    list.push_back(updater<TwoSetUpdater<absl::flat_hash_set<std::int32_t>>>("absl_flat"));
+    list.push_back(updater<TwoSetUpdater<absl::flat_hash_set<std::int32_t>>>(
+        "absl_flat", {256, INT32_MAX, false}));
 #endif
     return list;
+}
+
+bool isCrafted(const shapes::Shape& shape) { return shape.name.rfind("colliding", 0) == 0; }
+
+bool isSmallUpdateShape(const shapes::Shape& shape)
+{
+    for (const char* name : {"self_check", "disjoint", "unchanged", "from_empty", "one_changed"}) {
+        if (shape.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool covers(const Coverage& coverage, const shapes::Shape& shape, std::int32_t n)
+{
+    return n >= coverage.minN && n <= std::min(coverage.maxN, shape.maxN)
+        && (coverage.crafted || !isCrafted(shape))
+        && (!coverage.smallUpdateShapesOnly || isSmallUpdateShape(shape));
+}
+
+// A game loop: the same object updated frame after frame, one unit of N
+// leaving and another entering, its list keeping its capacity.
+template <class Updater>
+void bmSteadyFrames(benchmark::State& state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const shapes::Input frame = shapes::oneChanged(n);
+    Updater updater;
+    updater.currentAttackBoostUnits = frame.list;
+    bool odd = false;
+    for (auto _ : state) {
+        updater.updateBoost(odd ? frame.list : frame.candidates);
+        odd = !odd;
+        benchmark::DoNotOptimize(updater.currentAttackBoostUnits.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(n);
 }
 
 // Before anything is timed: every updater gives the scan's list on every shape.
@@ -98,7 +158,7 @@ bool updatersAgree(const std::vector<Updater>& list)
 {
     bool agree = true;
     for (const shapes::Shape& shape : shapes::all()) {
-        for (const std::int32_t n : {64, 2000}) {
+        for (const std::int32_t n : {1, 7, 64, 2000}) {
             const shapes::Input input = shape.make(n);
             const shapes::Ids expected = updated<AttackBoostDefective>(input);
             for (const Updater& u : list) {
@@ -115,16 +175,33 @@ bool updatersAgree(const std::vector<Updater>& list)
 
 void registerAll(const std::vector<Updater>& list)
 {
+    std::vector<std::int32_t> sizes = smallSizes;
+    sizes.insert(sizes.end(), largeSizes.begin(), largeSizes.end());
     for (const Updater& u : list) {
         for (const shapes::Shape& shape : shapes::all()) {
+            std::vector<std::int32_t> run;
+            std::copy_if(sizes.begin(), sizes.end(), std::back_inserter(run),
+                [&](std::int32_t n) { return covers(u.coverage, shape, n); });
+            if (run.empty()) {
+                continue;
+            }
             benchmark::internal::Benchmark* b = u.registerShape(u.name + "/" + shape.name, &shape);
-            for (const std::int32_t n : sizes) {
-                if (n <= std::min(u.maxN, shape.maxN)) {
-                    b->Arg(n);
-                }
+            for (const std::int32_t n : run) {
+                b->Arg(n);
             }
             b->Complexity()->Unit(benchmark::kMicrosecond);
         }
+    }
+    const std::pair<const char*, void (*)(benchmark::State&)> steady[] {
+        {"defective/steady_frames", bmSteadyFrames<AttackBoostDefective>},
+        {"fixed/steady_frames", bmSteadyFrames<AttackBoostFixed>},
+    };
+    for (const auto& [name, function] : steady) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
+        for (const std::int32_t n : smallSizes) {
+            b->Arg(n);
+        }
+        b->Arg(256)->Arg(2000)->Unit(benchmark::kMicrosecond);
     }
 }
 

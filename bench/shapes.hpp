@@ -1,12 +1,14 @@
-// Benchmark inputs: a list and a candidate list of N ids each, in a few shapes.
+// Benchmark inputs: a list and a candidate list of N ids each, in a few shapes:
+// honest ones, as games hand out ids, and ids crafted to share a bucket.
 #pragma once
+
+#include "../tests/fixtures.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace shapes {
@@ -18,20 +20,10 @@ struct Input {
     Ids candidates;
 };
 
-inline Ids iota(std::int32_t first, std::int32_t count)
-{
-    Ids ids(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        ids[i] = first + static_cast<std::int32_t>(i);
-    }
-    return ids;
-}
+// count ids from first upwards.
+inline Ids iota(std::int32_t first, std::int32_t count) { return fixtures::iota(first, first + count - 1); }
 
-inline Ids concat(Ids a, const Ids& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using fixtures::concat;
 
 // The self-check's shape: the first half of the list kept, the second half
 // replaced by new ids.
@@ -87,20 +79,51 @@ inline Input random(std::int32_t n)
     return input;
 }
 
-// Adversarial ids for the standard set: multiples of the bucket count that the
-// candidate set reserves for N, so std::hash<int>, which is the identity, sends
-// them all to one bucket. The list and the candidates are the same ids, so
-// every set operation walks one long chain. Needs N * buckets < 2^31.
-inline Input colliding(std::int32_t n)
+// A new user's first update: an empty list, N new candidates.
+inline Input fromEmpty(std::int32_t n) { return {{}, iota(1, n)}; }
+
+// A frame in which one unit of N leaves and another enters.
+inline Input oneChanged(std::int32_t n)
 {
-    std::unordered_set<std::int32_t> probe;
-    probe.reserve(static_cast<std::size_t>(n));
-    const auto buckets = static_cast<std::int32_t>(probe.bucket_count());
-    Ids ids(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        ids[i] = static_cast<std::int32_t>(i + 1) * buckets;
-    }
+    Input input {iota(1, n), iota(1, n)};
+    input.candidates[static_cast<std::size_t>(n / 2)] = n + 1;
+    return input;
+}
+
+// Crafted ids. Each needs about N * N < 2^31, so they stop at N = 32,768.
+
+// The list and the candidates in one bucket of the candidate set.
+inline Input collidingCandidates(std::int32_t n)
+{
+    const Ids ids = fixtures::collidingInReservedSet(n);
     return {ids, ids};
+}
+
+// The list in one bucket of the current set once it has grown to hold them;
+// half of it kept, as in the self-check's shape.
+inline Input collidingList(std::int32_t n)
+{
+    Input input {fixtures::collidingInGrownSet(n), {}};
+    // The new ids are below the bucket count, so none is a multiple of it.
+    input.candidates.assign(input.list.begin(), input.list.begin() + n / 2);
+    input.candidates = concat(std::move(input.candidates), iota(1, n - n / 2));
+    return input;
+}
+
+// 32 of the candidates in one bucket of the candidate set, and every listed id,
+// none a candidate, in the same residue: each look-up of the removal pass walks
+// the 32-long chain.
+inline Input collidingLookups(std::int32_t n)
+{
+    const Ids chain = fixtures::collidingInReservedSet(n);
+    const std::int32_t m = chain.front();
+    const std::int32_t shared = std::min(n, 32);
+    Input input {fixtures::multiplesOf(m, shared + n), {}};
+    input.list.erase(input.list.begin(), input.list.begin() + shared);
+    input.candidates.assign(chain.begin(), chain.begin() + shared);
+    // The other candidates are below m, so none is a multiple of it.
+    input.candidates = concat(std::move(input.candidates), iota(1, n - shared));
+    return input;
 }
 
 struct Shape {
@@ -109,16 +132,22 @@ struct Shape {
     std::int32_t maxN; // beyond this the shape is not run
 };
 
+constexpr std::int32_t craftedMaxN = 32768;
+
 inline const std::vector<Shape>& all()
 {
     static const std::vector<Shape> list {
         {"self_check", selfCheck, INT32_MAX},
         {"disjoint", disjoint, INT32_MAX},
         {"unchanged", unchanged, INT32_MAX},
+        {"from_empty", fromEmpty, INT32_MAX},
+        {"one_changed", oneChanged, INT32_MAX},
         {"front_removals", frontRemovals, INT32_MAX},
         {"duplicates", duplicates, INT32_MAX},
         {"random", random, INT32_MAX},
-        {"colliding", colliding, 16384},
+        {"colliding_candidates", collidingCandidates, craftedMaxN},
+        {"colliding_list", collidingList, craftedMaxN},
+        {"colliding_lookups", collidingLookups, craftedMaxN},
     };
     return list;
 }

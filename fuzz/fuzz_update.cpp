@@ -1,17 +1,22 @@
-// Differential fuzz target: both updaters against the reference model, and a
-// second update with the same candidates must change nothing. Any difference
-// aborts.
+// Differential fuzz target: both updaters, and each of AttackBoostFixed's three
+// paths forced, against the reference model; a second update with the same
+// candidates must change nothing. Any difference aborts.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
-//   0x00-0xEF, 0xF3-0xFE  a small id, (byte & 0x3F) - 16, so that duplicates
+//   0x00-0xEF, 0xF4-0xFE  a small id, (byte & 0x3F) - 16, so that duplicates
 //                         and overlaps are frequent;
 //   0xF0 b0 b1 b2 b3      any 32-bit id, little-endian;
 //   0xF1 s0 s1 s2 s3 n    a run of n (0-255) ids from s upwards (wrapping);
 //   0xF2 b                INT32_MIN, INT32_MAX, 0 or -1, by b & 3;
+//   0xF3 m0 m1 s0 s1 n    n (0-255) multiples of m, s m, (s + 1) m, ...
+//                         (m and s 16 bits, wrapping): ids that share a bucket
+//                         when m is a bucket count, so that the chain watch
+//                         and its switch to the keyed hash are reached;
 //   0xFF                  switch from the list to the candidates.
 // A token cut short ends the input. Each list is capped at maxEntries. Long
 // lists take several runs, so most inputs stay small and the fuzzer fast.
+#include "../tests/path_updaters.hpp"
 #include "../tests/reference_model.hpp"
 
 #include <membership/attack_boost_defective.hpp>
@@ -67,6 +72,21 @@ public:
                 }
                 for (std::uint32_t i = 0; i < last_ && target->size() < maxEntries; ++i) {
                     push(*target, static_cast<std::int32_t>(start + i));
+                }
+            } else if (token == 0xF3) {
+                if (!readBytes(2)) {
+                    break;
+                }
+                const std::uint32_t m = last_;
+                if (!readBytes(2)) {
+                    break;
+                }
+                const std::uint32_t first = last_;
+                if (!readBytes(1)) {
+                    break;
+                }
+                for (std::uint32_t i = 0; i < last_ && target->size() < maxEntries; ++i) {
+                    push(*target, static_cast<std::int32_t>(m * (first + i)));
                 }
             } else if (token == 0xF2) {
                 if (!readBytes(1)) {
@@ -139,5 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Ids expected = referenceUpdate(input.list, input.candidates);
     check<AttackBoostDefective>("AttackBoostDefective", input, expected);
     check<AttackBoostFixed>("AttackBoostFixed", input, expected);
+    check<FixedByScan>("AttackBoostFixed, scan path", input, expected);
+    check<FixedByIdentityHash>("AttackBoostFixed, identity-hash path", input, expected);
+    check<FixedByKeyedHash>("AttackBoostFixed, keyed-hash path", input, expected);
     return 0;
 }

@@ -30,6 +30,16 @@ def run(start, count):
     return bytes(out)
 
 
+def multiples(m, first, count):
+    """count multiples of m from first * m, as 0xF3 tokens."""
+    out = bytearray()
+    while count > 0:
+        step = min(count, 255)
+        out += b"\xf3" + struct.pack("<HHB", m, first, step)
+        first, count = first + step, count - step
+    return bytes(out)
+
+
 def seed(list_bytes, candidate_bytes):
     return list_bytes + b"\xff" + candidate_bytes
 
@@ -45,6 +55,11 @@ SEEDS = {
                                    ids([-2, 0, -5, 2**31 - 1, 123456789])),
     "self_check_2000": seed(run(1, 2000), run(1, 1000) + run(2001, 1000)),
     "front_removals": seed(run(1, 600), run(301, 600)),
+    # Bucket counts of libstdc++'s std::unordered_set<int>: 1031 when reserved
+    # for 1,000 elements, 37 for 32, and 5087 once 3,000 were inserted.
+    "colliding_candidate_set": seed(multiples(1031, 1, 1000), multiples(1031, 1, 1000)),
+    "few_candidates_one_residue": seed(multiples(37, 257, 3000), multiples(37, 1, 32)),
+    "colliding_grown_set": seed(multiples(5087, 1, 3000), run(1, 200)),
 }
 
 
