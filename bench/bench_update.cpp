@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -192,10 +193,10 @@ void registerAll(const std::vector<Updater>& list)
             b->Complexity()->Unit(benchmark::kMicrosecond);
         }
     }
-    const std::pair<const char*, void (*)(benchmark::State&)> steady[] {
+    const std::array<std::pair<const char*, void (*)(benchmark::State&)>, 2> steady {{
         {"defective/steady_frames", bmSteadyFrames<AttackBoostDefective>},
         {"fixed/steady_frames", bmSteadyFrames<AttackBoostFixed>},
-    };
+    }};
     for (const auto& [name, function] : steady) {
         benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
         for (const std::int32_t n : smallSizes) {

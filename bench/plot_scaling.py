@@ -1,14 +1,13 @@
 #!/usr/bin/python3
-"""Draws the benchmark's JSON output as time per update against N, log-log.
+"""Draws the benchmark's JSON output as time per update against N, log-log,
+and prints the tables that the README and docs/benchmarks.md quote.
 
     plot_scaling.py BENCH.json OUT.svg
 
-One panel per input shape, one line per updater; the flat-set peers are dashed.
-With repetitions in the report, each point is the median of its repetitions.
-Each legend entry carries the exponent k of a least-squares fit t ~ N^k over
-N >= 2,000, where fixed per-call costs no longer dominate. Also prints two
-Markdown tables: every updater on the self-check shape at N = 2,000 and
-256,000, and AttackBoostFixed against the flat-set peers on every shape.
+One panel per input shape, one line per updater. With repetitions in the
+report, each point is the median of its repetitions. Each legend entry carries
+the exponent k of a least-squares fit t ~ N^k over N >= 2,000, where fixed
+per-call costs no longer dominate.
 """
 
 import json
@@ -24,16 +23,37 @@ import matplotlib.pyplot as plt  # noqa: E402
 plt.rcParams["svg.fonttype"] = "none"  # text stays text: a smaller, greppable file
 plt.rcParams["svg.hashsalt"] = "attack_boost"  # the same report gives the same file
 
-UPDATERS = {  # name: (label, line style)
-    "defective": ("AttackBoostDefective", "-"),
-    "fixed": ("AttackBoostFixed", "-"),
-    "std_heap": ("same, global heap", ":"),
-    "boost_flat": ("boost::unordered_flat_set", "--"),
-    "absl_flat": ("absl::flat_hash_set", "--"),
+UPDATERS = {  # name: (label, line style, line width)
+    "defective": ("AttackBoostDefective, the scan it replaces", "-", 1.2),
+    "fixed": ("AttackBoostFixed", "-", 2.2),
+    "previous": ("AttackBoostFixed of release 1.0", "-.", 1.2),
+    "scan_path": ("AttackBoostFixed, scan path forced", ":", 1.2),
+    "hash_path": ("AttackBoostFixed, hash path forced", ":", 1.2),
+    "std_heap": ("its two sets on the global heap, no arena", ":", 1.0),
+    "boost_flat": ("its passes on boost::unordered_flat_set", "--", 1.0),
+    "absl_flat": ("its passes on absl::flat_hash_set", "--", 1.0),
 }
 FIT_FROM = 2000
+SMALL = [1, 2, 4, 8, 16, 32, 64]
+SMALL_SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed"]
+CRAFTED = ["colliding_candidates", "colliding_list", "colliding_lookups"]
 # The benchmark's own order; shapes it adds later follow in the report's order.
-SHAPES = ["self_check", "disjoint", "unchanged", "front_removals", "duplicates", "random", "colliding"]
+SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed", "front_removals",
+          "duplicates", "random", *CRAFTED, "steady_frames"]
+TITLES = {
+    "self_check": "half kept, half replaced (the self-check's shape)",
+    "disjoint": "disjoint: all removed, all new",
+    "unchanged": "unchanged: candidates = list",
+    "from_empty": "from an empty list",
+    "one_changed": "one unit changed",
+    "front_removals": "front half removed",
+    "duplicates": "about 16 copies of each id",
+    "random": "random 32-bit ids",
+    "colliding_candidates": "crafted: list and candidates in one bucket",
+    "colliding_list": "crafted: list in one bucket of the grown set",
+    "colliding_lookups": "crafted: look-ups into one 32-long chain",
+    "steady_frames": "steady frames: one object, one unit changing",
+}
 
 
 def load(path):
@@ -69,31 +89,80 @@ def exponent(points):
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
 
 
-def plot(times, out):
+def plot(context, times, out):
     shapes = shapes_of(times)
     columns = 4
     rows = math.ceil(len(shapes) / columns)
-    fig, axes = plt.subplots(rows, columns, figsize=(4.2 * columns, 3.6 * rows), squeeze=False)
+    fig, axes = plt.subplots(rows, columns, figsize=(4.6 * columns, 3.9 * rows), squeeze=False)
     for ax, shape in zip(axes.flat, shapes):
-        for updater, (label, style) in UPDATERS.items():
+        for updater, (label, style, width) in UPDATERS.items():
             points = times.get((updater, shape))
             if not points:
                 continue
             ns = sorted(points)
             k = exponent(points)
-            fit = f"  N^{k:.2f}" if k is not None else ""
-            ax.plot(ns, [points[n] for n in ns], style, marker=".", label=f"{label}{fit}")
+            fit = f", N^{k:.2f}" if k is not None else ""
+            ax.plot(ns, [points[n] for n in ns], style, linewidth=width, marker=".", label=f"{label}{fit}")
         ax.set_xscale("log")
         ax.set_yscale("log")
-        ax.set_title(shape.replace("_", " "))
-        ax.set_xlabel("N (candidates = listed units)")
-        ax.set_ylabel("µs per update")
+        ax.set_title(TITLES.get(shape, shape.replace("_", " ")), fontsize=9)
+        ax.set_xlabel("N (candidates = listed units)", fontsize=8)
+        ax.set_ylabel("µs per update", fontsize=8)
         ax.grid(True, which="major", alpha=0.3)
-        ax.legend(fontsize=7)
+        ax.legend(fontsize=6)
     for ax in list(axes.flat)[len(shapes):]:
         ax.axis("off")
-    fig.tight_layout()
+    date = context.get("date", "")[:10]
+    fig.suptitle(
+        "Time of one update (a fresh updater, N listed ids assigned, N candidates; steady frames: one object "
+        "reused), median of interleaved repetitions.\n"
+        f"N^k: least-squares fit over N >= {FIT_FROM:,}. Google Benchmark on {context.get('num_cpus')} CPUs at "
+        f"{context.get('mhz_per_cpu')} MHz, built {context.get('attack_boost_build_type', 'unknown')}, {date}.",
+        fontsize=9)
+    fig.tight_layout(rect=(0, 0, 1, 0.96))
     fig.savefig(out, metadata={"Date": None})
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if a is not None and b is not None else "–"
+
+
+def small_table(times):
+    rows = ["| shape | " + " | ".join(f"N = {n}" for n in SMALL) + " |",
+            "|---|" + "---|" * len(SMALL)]
+    for shape in SMALL_SHAPES + ["steady_frames"]:
+        fixed = times.get(("fixed", shape), {})
+        defective = times.get(("defective", shape), {})
+        cells = [ratio(fixed.get(n), defective.get(n)) for n in SMALL]
+        rows.append(f"| {shape.replace('_', ' ')} | " + " | ".join(cells) + " |")
+    return "\n".join(rows)
+
+
+def crafted_table(times):
+    rows = ["| shape | N | AttackBoostFixed | ÷ random ids | ÷ AttackBoostDefective "
+            "| release 1.0 ÷ random ids |",
+            "|---|---|---|---|---|---|"]
+    for shape in CRAFTED:
+        for n in (2000, 16384):
+            fixed = times.get(("fixed", shape), {}).get(n)
+            random_ = times.get(("fixed", "random"), {}).get(n)
+            defective = times.get(("defective", shape), {}).get(n)
+            previous = times.get(("previous", shape), {}).get(n)
+            previous_random = times.get(("previous", "random"), {}).get(n)
+            us = f"{fixed:,.1f} µs" if fixed is not None else "not run"
+            rows.append(f"| {shape.replace('_', ' ')} | {n:,} | {us} | {ratio(fixed, random_)} "
+                        f"| {ratio(fixed, defective)} | {ratio(previous, previous_random)} |")
+    return "\n".join(rows)
+
+
+def previous_table(times):
+    rows = ["| shape | N = 2,000 | N = 256,000 |", "|---|---|---|"]
+    for shape in ["self_check", "disjoint", "unchanged", "random"]:
+        fixed = times.get(("fixed", shape), {})
+        previous = times.get(("previous", shape), {})
+        cells = [ratio(fixed.get(n), previous.get(n)) for n in (2000, 256000)]
+        rows.append(f"| {shape.replace('_', ' ')} | " + " | ".join(cells) + " |")
+    return "\n".join(rows)
 
 
 def table(times):
@@ -101,7 +170,9 @@ def table(times):
     rows = ["| updater | N = 2,000 | N = 256,000 | vs AttackBoostFixed at 2,000 / 256,000 |",
             "|---|---|---|---|"]
     fixed = times.get(("fixed", shape), {})
-    for updater, (label, _) in UPDATERS.items():
+    for updater, (label, _, _) in UPDATERS.items():
+        if updater in ("scan_path", "hash_path"):
+            continue
         points = times.get((updater, shape))
         if not points:
             continue
@@ -119,7 +190,7 @@ def shape_table(times):
     rows = ["| shape | AttackBoostFixed at 2,000 / 256,000 | fit, Fixed / Defective "
             "| Fixed ÷ boost flat | Fixed ÷ absl flat |",
             "|---|---|---|---|---|"]
-    shapes = shapes_of(times)
+    shapes = [s for s in shapes_of(times) if s != "steady_frames"]
     for shape in shapes:
         fixed = times.get(("fixed", shape), {})
         defective = times.get(("defective", shape), {})
@@ -146,12 +217,17 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     context, times = load(sys.argv[1])
-    plot(times, sys.argv[2])
+    plot(context, times, sys.argv[2])
     print(f"host: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
-          f"updaters built {context.get('attack_boost_build_type', 'unknown')}")
-    print(table(times))
-    print()
-    print(shape_table(times))
+          f"updaters built {context.get('attack_boost_build_type', 'unknown')}, {context.get('date')}")
+    for title, text in [
+        ("AttackBoostFixed / AttackBoostDefective at small N", small_table(times)),
+        ("Crafted ids", crafted_table(times)),
+        ("AttackBoostFixed / release 1.0 on honest ids", previous_table(times)),
+        ("Every updater on the self-check's shape", table(times)),
+        ("AttackBoostFixed shape by shape, against the flat sets", shape_table(times)),
+    ]:
+        print(f"\n{title}\n\n{text}")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,12 @@
 // Failure: an allocation failure propagates as std::bad_alloc; the working copy
 // is released, and the list keeps the additions and removals done before it.
 // One thread at a time per object.
+//
+// Use AttackBoostFixed (attack_boost_fixed.hpp), which gives the same lists;
+// this class is kept as the baseline that it is checked and measured against.
 #pragma once
+
+#include "detail/language.hpp"
 
 #include <algorithm>
 #include <cstddef>

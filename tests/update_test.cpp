@@ -6,14 +6,17 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/passes.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -80,6 +83,30 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
     updater.currentAttackBoostUnits = {3, 1, 3, 2};
     updater.updateBoost(updater.currentAttackBoostUnits);
     EXPECT_EQ(updater.currentAttackBoostUnits, (Ids {3, 1, 3, 2}));
+}
+
+// Where AttackBoostFixed switches from scanning to hashing, including sizes
+// whose cost estimate would overflow a careless product.
+TEST(ChoosePath, ScansSmallUpdatesAndHashesTheRest)
+{
+    using attack_boost::detail::choosePath;
+    using attack_boost::detail::Path;
+    constexpr std::size_t huge = std::numeric_limits<std::int32_t>::max();
+    const std::vector<std::tuple<std::size_t, std::size_t, Path>> table {
+        {0, 0, Path::scan},
+        {64, 64, Path::scan},
+        {65, 65, Path::identityHash},
+        {1, 100000, Path::scan},
+        {32, huge, Path::scan},
+        {33, huge, Path::identityHash},
+        {128, 0, Path::scan},
+        {129, 0, Path::identityHash},
+        {huge, huge, Path::identityHash},
+        {huge, 0, Path::identityHash},
+    };
+    for (const auto& [c, b, path] : table) {
+        EXPECT_EQ(choosePath(c, b), path) << "C = " << c << ", B = " << b;
+    }
 }
 
 // Draws ids from a small window most of the time, so that duplicates and

@@ -1,0 +1,37 @@
+# Compiles the headers as a game's build would and runs what it built.
+#   cmake -DCXX=<compiler> -DSOURCE_DIR=... -DWORK_DIR=... -P compile_flags_test.cmake
+# C++17 and C++20, with and without exceptions and RTTI, with warnings as
+# errors: the README's example and a program that takes every path must build
+# and run. As C++14 the headers must stop, first of all, with the error that
+# names the standard they need.
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(sources "${SOURCE_DIR}/tests/consumer/main.cpp" "${SOURCE_DIR}/tests/compile_flags/every_path.cpp")
+set(warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+
+foreach(flags IN ITEMS "-std=c++17" "-std=c++20" "-std=c++17 -fno-exceptions -fno-rtti"
+    "-std=c++20 -fno-exceptions -fno-rtti")
+  separate_arguments(args UNIX_COMMAND "${flags}")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME_WE)
+    set(program "${WORK_DIR}/${name}")
+    run(${CXX} ${args} ${warnings} -O1 "-I${SOURCE_DIR}" "${source}" -o "${program}")
+    run("${program}")
+  endforeach()
+endforeach()
+
+execute_process(COMMAND ${CXX} -std=c++14 "-I${SOURCE_DIR}" -fsyntax-only "${SOURCE_DIR}/tests/consumer/main.cpp"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+string(REGEX MATCH "error: [^\n]*" first_error "${out}")
+if(status EQUAL 0 OR NOT first_error MATCHES "need C\\+\\+17 or later")
+  message(FATAL_ERROR "as C++14 the first error must name C++17; it was '${first_error}':\n${out}")
+endif()
