@@ -18,9 +18,7 @@ public:
         Set candidateSet;
         candidateSet.reserve(candidates.size());
         Set currentSet(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end());
-        attack_boost::detail::Unwatched unwatched;
-        attack_boost::detail::SampleRandom random(1);
-        attack_boost::detail::addAndCompact(currentAttackBoostUnits, candidates, candidateSet,
-            currentSet, unwatched, unwatched, random);
+        attack_boost::detail::addAndCompact(
+            currentAttackBoostUnits, candidates, candidateSet, currentSet);
     }
 };

@@ -68,10 +68,7 @@ std::uint64_t unguardedComparisons(const Attack& attack)
     Set candidateSet;
     candidateSet.reserve(attack.candidates.size());
     Set currentSet(list.begin(), list.end());
-    attack_boost::detail::Unwatched unwatched;
-    attack_boost::detail::SampleRandom random(1);
-    attack_boost::detail::addAndCompact(
-        list, attack.candidates, candidateSet, currentSet, unwatched, unwatched, random);
+    attack_boost::detail::addAndCompact(list, attack.candidates, candidateSet, currentSet);
     return comparisons;
 }
 

@@ -8,8 +8,9 @@
 // on the first operation after each rehash. Each reading stands for the
 // operations since the one before, so their sum estimates the nodes walked.
 // When one reading exceeds longChain, or the sum exceeds a budget linear in
-// C + B, the set is rebuilt with the keyed hash (id_hash.hpp), where no choice
-// of ids makes long chains, and the operations go on in it: nothing is redone.
+// C + B, the set is rebuilt with the keyed hash (id_set.hpp, id_hash.hpp),
+// where no choice of ids makes long chains, and the operations go on in it:
+// nothing is redone.
 //
 // Ids that make chains long and keep them long are caught within a gap. The
 // worst case is an adversary who spreads a few long walks among cheap ones:
@@ -18,13 +19,10 @@
 // The work of an update stays linear in C + B either way.
 #pragma once
 
-#include "id_hash.hpp"
 #include "language.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 namespace attack_boost::detail {
 
@@ -65,85 +63,62 @@ private:
     std::uint64_t state_;
 };
 
-template <class Set>
+// Watches one IdSet (id_set.hpp) over the operations of one update.
 class ChainWatch {
 public:
-    // Watches set, whose operations until the update ends are budgeted at
-    // budget walked nodes. A rebuilt set is reserved for at least reserveFor
-    // elements, so it does not rehash while it fills.
-    ChainWatch(Set& set, std::size_t reserveFor, std::uint64_t budget) noexcept
-        : set_(&set)
-        , bucketCount_(set.bucket_count())
-        , reserveFor_(reserveFor)
+    // Operations until the update ends are budgeted at budget walked nodes.
+    template <class Set>
+    ChainWatch(const Set& set, std::uint64_t budget) noexcept
+        : bucketCount_(bucketCount(set))
         , budget_(budget)
-        , watching_(true)
-    {
-    }
-
-    // A watch that never looks, for a set already keyed.
-    explicit ChainWatch(Set& set) noexcept
-        : set_(&set)
+        , watching_(!set.keyed())
     {
     }
 
     // Before a block whose first operation is for id. If the set has rehashed
     // since the last look, which is when ids that share a bucket of the new
     // size come together, that operation's chain is read first.
-    void beforeBlock(std::int32_t id) noexcept
+    template <class Set>
+    void beforeBlock(Set& set, std::int32_t id) noexcept
     {
-        if (watching_ && set_->bucket_count() != bucketCount_) {
-            bucketCount_ = set_->bucket_count();
-            read(id, 1);
+        if (watching_ && bucketCount(set) != bucketCount_) {
+            bucketCount_ = bucketCount(set);
+            read(set, id, 1);
         }
     }
 
     // After a block of operations, one of which, chosen at random, was for id:
     // its chain stands for the whole block.
-    void afterBlock(std::int32_t id, std::size_t operations) noexcept
+    template <class Set>
+    void afterBlock(Set& set, std::int32_t id, std::size_t operations) noexcept
     {
         if (watching_) {
-            read(id, operations);
+            read(set, id, operations);
         }
     }
 
-    bool rekeyed() const noexcept { return rekeyed_; }
-
 private:
-    void read(std::int32_t id, std::size_t operations) noexcept
+    template <class Set>
+    static std::size_t bucketCount(const Set& set) noexcept
     {
-        const std::size_t chain = set_->bucket_size(set_->bucket(id));
+        return set.visit([](const auto& s) { return s.bucket_count(); });
+    }
+
+    template <class Set>
+    void read(Set& set, std::int32_t id, std::size_t operations) noexcept
+    {
+        const std::size_t chain = set.visit([id](const auto& s) { return s.bucket_size(s.bucket(id)); });
         walked_ += static_cast<std::uint64_t>(operations) * chain;
         if (chain > longChain || walked_ > budget_) {
-            rekey();
+            set.rekey();
             watching_ = false;
         }
     }
 
-    // Rebuilds the set with the keyed hash. If that runs out of memory, the set
-    // stays as it was: every result stays right, only the bound on time is lost.
-    void rekey() noexcept
-    {
-#if ATTACK_BOOST_EXCEPTIONS
-        try {
-#endif
-            Set rebuilt(0, IdHash(secretKey()), set_->key_eq(), set_->get_allocator());
-            rebuilt.reserve(std::max(set_->size(), reserveFor_));
-            rebuilt.insert(set_->begin(), set_->end());
-            set_->swap(rebuilt);
-            rekeyed_ = true;
-#if ATTACK_BOOST_EXCEPTIONS
-        } catch (...) { // NOLINT(bugprone-empty-catch): the set as it is still gives right results
-        }
-#endif
-    }
-
-    Set* set_;
-    std::size_t bucketCount_ = 0;
-    std::size_t reserveFor_ = 0;
-    std::uint64_t budget_ = 0;
+    std::size_t bucketCount_;
+    std::uint64_t budget_;
     std::uint64_t walked_ = 0;
-    bool watching_ = false;
-    bool rekeyed_ = false;
+    bool watching_;
 };
 
 } // namespace attack_boost::detail

@@ -1,11 +1,12 @@
-// The hash of the hash-based updater's sets: the identity, as std::hash gives
-// it, or a keyed universal hash for sets under attack, and the secret key.
+// The keyed hash of the hash-based updater's sets under attack, and its
+// secret key.
 //
-// The identity is the fast path: the clustered ids that games hand out land in
-// neighbouring buckets, and no arithmetic is spent on them. Ids chosen to share
-// a bucket defeat it, so a set that walks long chains is rebuilt with the keyed
-// hash (chain_watch.hpp): h(x) = (a * x + b) mod 2^64, shifted right by 32, for
-// the 32 bits of x. With a and b uniform and unknown to whoever picks the ids,
+// The sets hash ids by their identity, std::hash<std::int32_t>, as long as
+// they can: the clustered ids that games hand out land in neighbouring buckets,
+// and no arithmetic is spent on them. Ids chosen to share a bucket defeat it,
+// so a set that walks long chains is rebuilt with the keyed hash
+// (chain_watch.hpp): h(x) = (a * x + b) mod 2^64, shifted right by 32, for the
+// 32 bits of x. With a and b uniform and unknown to whoever picks the ids,
 // this multiply-add-shift family is strongly universal onto 32 bits: any two
 // ids share a bucket with probability about 1 / bucket count, whatever the ids.
 #pragma once
@@ -70,34 +71,25 @@ inline std::uint64_t nextSamplingSeed()
     return mix64(secretKey().sampling + ++calls);
 }
 
-class IdHash {
+// The keyed hash. (The identity is std::hash<std::int32_t> itself, so the
+// identity-hash sets are the standard set as it comes.)
+class KeyedIdHash {
 public:
-    // The identity: the value std::hash<std::int32_t> gives, so the buckets are
-    // the standard set's.
-    IdHash() noexcept = default;
-
-    explicit IdHash(const HashKey& key) noexcept
+    explicit KeyedIdHash(const HashKey& key) noexcept
         : multiplier_(key.multiplier)
         , increment_(key.increment)
-        , keyed_(true)
     {
     }
 
     std::size_t operator()(std::int32_t id) const noexcept
     {
-        if (!keyed_) {
-            return static_cast<std::size_t>(id);
-        }
         const std::uint64_t x = static_cast<std::uint32_t>(id);
         return static_cast<std::size_t>((multiplier_ * x + increment_) >> 32U);
     }
 
-    bool keyed() const noexcept { return keyed_; }
-
 private:
-    std::uint64_t multiplier_ = 0;
-    std::uint64_t increment_ = 0;
-    bool keyed_ = false;
+    std::uint64_t multiplier_;
+    std::uint64_t increment_;
 };
 
 } // namespace attack_boost::detail

@@ -15,6 +15,7 @@
 #include "arena.hpp"
 #include "chain_watch.hpp"
 #include "id_hash.hpp"
+#include "id_set.hpp"
 #include "language.hpp"
 
 #include <algorithm>
@@ -111,83 +112,65 @@ inline void scanPasses(Ids& list, const Ids& candidates)
     });
 }
 
-// The sets of the hash paths; KeyEqual is a parameter so that tests can count
-// comparisons.
-template <class KeyEqual>
-using IdSet = std::unordered_set<std::int32_t, IdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
+// The loops of the hash paths, one block of operations at a time. They take
+// the sets with their own types, and stay out of line: inlined next to the
+// watches, they compiled to code that ran up to 30% slower on honest ids.
 
-// The loop of one block, kept out of line: inlined into inBlocks, next to
-// the watches, it compiled to code that ran up to 30% slower on honest ids.
-template <class Step>
-ATTACK_BOOST_NOINLINE void runBlock(Step& step, std::size_t first, std::size_t last)
+template <class Set>
+ATTACK_BOOST_NOINLINE void insertBlock(Set& set, const std::int32_t* ids, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        set.insert(ids[i]);
+    }
+}
+
+// Inserting an appended id into currentSet keeps a repeated candidate from
+// being appended twice. ids must not point into the list.
+template <class CandidateSet, class CurrentSet>
+ATTACK_BOOST_NOINLINE void addBlock(CandidateSet& candidateSet, CurrentSet& currentSet,
+    const std::int32_t* ids, std::size_t count, Ids& list)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t id = ids[i];
+        candidateSet.insert(id);
+        if (currentSet.insert(id).second) {
+            list.push_back(id);
+        }
+    }
+}
+
+// Moves the entries of [first, last) that are candidates down to kept and on,
+// in order; returns where the next one goes.
+template <class CandidateSet>
+ATTACK_BOOST_NOINLINE std::size_t compactBlock(const CandidateSet& candidateSet,
+    std::int32_t* entries, std::size_t first, std::size_t last, std::size_t kept)
 {
     for (std::size_t i = first; i < last; ++i) {
-        step(i);
+        const std::int32_t id = entries[i];
+        if (candidateSet.count(id) != 0) {
+            entries[kept++] = id;
+        }
     }
+    return kept;
 }
 
-// Runs step(i) for every i in [0, count), a block at a time, and lets each
-// watch look at the ids of each block: ids[i] is the id that step i works on.
-// The ids a watch is shown are read before the block runs, which may overwrite
-// them.
-template <class Step, class... Watches>
-void inBlocks(const std::int32_t* ids, std::size_t count, SampleRandom& random, Step step,
-    Watches&... watches)
-{
-    for (std::size_t start = 0; start < count; start += watchBlock) {
-        const std::size_t n = std::min(watchBlock, count - start);
-        (watches.beforeBlock(ids[start]), ...);
-        const std::int32_t sampled = ids[start + random.below(n)];
-        runBlock(step, start, start + n);
-        (watches.afterBlock(sampled, n), ...);
-    }
-}
-
-// A watch that does nothing, for sets that need none.
-struct Unwatched {
-    void beforeBlock(std::int32_t /*id*/) const noexcept { }
-    void afterBlock(std::int32_t /*id*/, std::size_t /*operations*/) const noexcept { }
-};
-
-// The two passes over two sets, given candidateSet empty and reserved for the
-// candidates and currentSet holding the ids of the list. A template over the
-// set type and the watches, so that the benchmark can run the very same passes
-// on other sets, unwatched. Candidates must not be the list itself.
-template <class Set, class CandidateWatch, class CurrentWatch>
-void addAndCompact(Ids& list, const Ids& candidates, Set& candidateSet, Set& currentSet,
-    CandidateWatch& candidateWatch, CurrentWatch& currentWatch, SampleRandom& random)
+// The two passes over two plain sets, given candidateSet empty and reserved
+// for the candidates and currentSet holding the ids of the list, unwatched:
+// for the benchmark, to run the very same loops on other sets, and for tests.
+// Candidates must not be the list itself.
+template <class Set>
+void addAndCompact(Ids& list, const Ids& candidates, Set& candidateSet, Set& currentSet)
 {
     const std::size_t listedBefore = list.size();
-    // Inserting an appended id into currentSet keeps a repeated candidate from
-    // being appended twice.
-    inBlocks(
-        candidates.data(), candidates.size(), random,
-        [&](std::size_t i) {
-            const std::int32_t id = candidates[i];
-            candidateSet.insert(id);
-            if (currentSet.insert(id).second) {
-                list.push_back(id);
-            }
-        },
-        candidateWatch, currentWatch);
-
-    // One stable compaction keeps the old entries that are candidates, in
-    // order: the same list as erasing the others one by one, in one pass and
-    // without allocating. The appended entries are candidates by construction.
-    std::size_t kept = 0;
-    inBlocks(
-        list.data(), listedBefore, random,
-        [&](std::size_t i) {
-            const std::int32_t id = list[i];
-            if (candidateSet.count(id) != 0) {
-                list[kept++] = id;
-            }
-        },
-        candidateWatch);
+    addBlock(candidateSet, currentSet, candidates.data(), candidates.size(), list);
+    const std::size_t kept = compactBlock(candidateSet, list.data(), 0, listedBefore, 0);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
         list.begin() + static_cast<std::ptrdiff_t>(listedBefore));
 }
 
+// The same passes over two IdSets, a block at a time, each set watched: before
+// and after every block its watch looks at the chain of one of the block's
+// ids (chain_watch.hpp), and may have the set rebuilt keyed before the next.
 template <class KeyEqual>
 void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report)
 {
@@ -197,30 +180,78 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
     // 2C + B elements that both sets hold in the end.
     MonotonicArena arena(arenaBytesPerElement * (2 * candidates.size() + list.size() + 1));
     const ArenaAllocator<std::int32_t> allocator(arena);
-    const IdHash hash = keyed ? IdHash(secretKey()) : IdHash();
 
     // Reserved so that it never rehashes while the candidates go in.
-    Set candidateSet(0, hash, KeyEqual(), allocator);
+    Set candidateSet(allocator, keyed);
     candidateSet.reserve(candidates.size());
-    // Grown by the set's own policy; declared after candidateSet, so it is
-    // released first.
-    Set currentSet(0, hash, KeyEqual(), allocator);
+    // Grown by the set's own policy, without a size hint; declared after
+    // candidateSet, so it is released first.
+    Set currentSet(allocator, keyed);
 
     const std::uint64_t budget = chainBudget(candidates.size(), list.size());
-    ChainWatch<Set> candidateWatch = keyed ? ChainWatch<Set>(candidateSet)
-                                           : ChainWatch<Set>(candidateSet, candidates.size(), budget);
-    ChainWatch<Set> currentWatch
-        = keyed ? ChainWatch<Set>(currentSet) : ChainWatch<Set>(currentSet, 0, budget);
+    ChainWatch candidateWatch(candidateSet, budget);
+    ChainWatch currentWatch(currentSet, budget);
     SampleRandom random(keyed ? 1 : nextSamplingSeed());
 
+    // Runs block(first, count) over [0, count) a block at a time; ids[i] is
+    // the id that operation i is for, read before its block runs, which may
+    // overwrite it.
+    const auto inBlocks = [&random](const std::int32_t* ids, std::size_t total, auto&& before,
+                              auto&& block, auto&& after) {
+        for (std::size_t first = 0; first < total; first += watchBlock) {
+            const std::size_t count = std::min(watchBlock, total - first);
+            before(ids[first]);
+            const std::int32_t sampled = ids[first + random.below(count)];
+            block(first, count);
+            after(sampled, count);
+        }
+    };
+
     inBlocks(
-        list.data(), list.size(), random, [&](std::size_t i) { currentSet.insert(list[i]); },
-        currentWatch);
-    addAndCompact(list, candidates, candidateSet, currentSet, candidateWatch, currentWatch, random);
+        list.data(), list.size(), [&](std::int32_t id) { currentWatch.beforeBlock(currentSet, id); },
+        [&](std::size_t first, std::size_t count) {
+            currentSet.visit([&](auto& current) { insertBlock(current, list.data() + first, count); });
+        },
+        [&](std::int32_t id, std::size_t count) { currentWatch.afterBlock(currentSet, id, count); });
+
+    const std::size_t listedBefore = list.size();
+    inBlocks(
+        candidates.data(), candidates.size(),
+        [&](std::int32_t id) {
+            candidateWatch.beforeBlock(candidateSet, id);
+            currentWatch.beforeBlock(currentSet, id);
+        },
+        [&](std::size_t first, std::size_t count) {
+            candidateSet.visit([&](auto& candidate) {
+                currentSet.visit([&](auto& current) {
+                    addBlock(candidate, current, candidates.data() + first, count, list);
+                });
+            });
+        },
+        [&](std::int32_t id, std::size_t count) {
+            candidateWatch.afterBlock(candidateSet, id, count);
+            currentWatch.afterBlock(currentSet, id, count);
+        });
+
+    // One stable compaction keeps the old entries that are candidates, in
+    // order: the same list as erasing the others one by one, in one pass and
+    // without allocating. The appended entries are candidates by construction.
+    std::size_t kept = 0;
+    inBlocks(
+        list.data(), listedBefore,
+        [&](std::int32_t id) { candidateWatch.beforeBlock(candidateSet, id); },
+        [&](std::size_t first, std::size_t count) {
+            kept = candidateSet.visit([&](const auto& candidate) {
+                return compactBlock(candidate, list.data(), first, first + count, kept);
+            });
+        },
+        [&](std::int32_t id, std::size_t count) { candidateWatch.afterBlock(candidateSet, id, count); });
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+        list.begin() + static_cast<std::ptrdiff_t>(listedBefore));
 
     if (report != nullptr) {
-        report->candidateSetRekeyed = candidateWatch.rekeyed();
-        report->currentSetRekeyed = currentWatch.rekeyed();
+        report->candidateSetRekeyed = !keyed && candidateSet.keyed();
+        report->currentSetRekeyed = !keyed && currentSet.keyed();
     }
 }
 
