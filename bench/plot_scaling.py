@@ -51,7 +51,7 @@ TITLES = {
     "random": "random 32-bit ids",
     "colliding_candidates": "crafted: list and candidates in one bucket",
     "colliding_list": "crafted: list in one bucket of the grown set",
-    "colliding_lookups": "crafted: look-ups into one 32-long chain",
+    "colliding_lookups": "crafted: look-ups into one chain of 16",
     "steady_frames": "steady frames: one object, one unit changing",
 }
 

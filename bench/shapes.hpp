@@ -110,14 +110,15 @@ inline Input collidingList(std::int32_t n)
     return input;
 }
 
-// 32 of the candidates in one bucket of the candidate set, and every listed id,
+// 16 of the candidates in one bucket of the candidate set, and every listed id,
 // none a candidate, in the same residue: each look-up of the removal pass walks
-// the 32-long chain.
+// the 16-long chain, as long as the chain watch lets any one reading be, so it
+// is the budget that stops them.
 inline Input collidingLookups(std::int32_t n)
 {
     const Ids chain = fixtures::collidingInReservedSet(n);
     const std::int32_t m = chain.front();
-    const std::int32_t shared = std::min(n, 32);
+    const std::int32_t shared = std::min(n, 16);
     Input input {fixtures::multiplesOf(m, shared + n), {}};
     input.list.erase(input.list.begin(), input.list.begin() + shared);
     input.candidates.assign(chain.begin(), chain.begin() + shared);

@@ -56,9 +56,9 @@ SEEDS = {
     "self_check_2000": seed(run(1, 2000), run(1, 1000) + run(2001, 1000)),
     "front_removals": seed(run(1, 600), run(301, 600)),
     # Bucket counts of libstdc++'s std::unordered_set<int>: 1031 when reserved
-    # for 1,000 elements, 37 for 32, and 5087 once 3,000 were inserted.
+    # for 1,000 elements, 17 for 16, and 5087 once 3,000 were inserted.
     "colliding_candidate_set": seed(multiples(1031, 1, 1000), multiples(1031, 1, 1000)),
-    "few_candidates_one_residue": seed(multiples(37, 257, 3000), multiples(37, 1, 32)),
+    "few_candidates_one_residue": seed(multiples(17, 257, 3000), multiples(17, 1, 16)),
     "colliding_grown_set": seed(multiples(5087, 1, 3000), run(1, 200)),
 }
 

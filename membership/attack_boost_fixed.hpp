@@ -1,6 +1,7 @@
 // AttackBoostFixed: the attack-boost membership updater to use. A drop-in for
 // AttackBoostDefective that gives the same list, entry for entry and in the
-// same order, for every input, and is never much slower on any of them.
+// same order, for every input, and is faster than it on every input shape
+// measured, small lists and crafted ids included.
 //
 // Contract: after updateBoost(candidates) the list holds, first, every entry it
 // held before whose id occurs in candidates, in its old order and with its old
@@ -8,22 +9,27 @@
 // each, in the order of its first occurrence in candidates.
 //
 // Cost, for C candidates and B listed units:
-// - C and B both at most 64: linear scans, at most C * (B + C) + B * C
-//   comparisons of a few cache lines, and no heap allocation beyond the list's
-//   own growth;
-// - otherwise O(C + B) expected operations on two std::unordered_set, their
-//   nodes in one per-call arena (about two heap allocations per update), and
-//   one compaction pass. The sets hash ids by their identity; if chosen ids
-//   make their chains long, the update notices within a budget of O(C + B)
-//   walked nodes and goes on with a hash keyed by a secret drawn once per
-//   process, so no choice of ids makes it quadratic.
+// - small updates, C * (2B + C) <= 64 * (2C + B), which holds for every
+//   C, B <= 64: linear scans, and no heap allocation beyond the list's growth,
+//   so a game loop that updates one object every frame allocates nothing;
+// - otherwise O(C + B) expected operations on two std::unordered_set with the
+//   identity hash, their nodes in one per-call arena (about two heap
+//   allocations per update), and one compaction pass. If chosen ids make the
+//   sets' chains long, the update notices within O(C + B) walked nodes and goes
+//   on with a hash keyed by a secret drawn once per process: no choice of ids
+//   makes it quadratic.
+// The machinery is in detail/: passes.hpp (the paths and the choice between
+// them), id_set.hpp, chain_watch.hpp, id_hash.hpp and arena.hpp.
 //
 // Failure: strong guarantee. If an allocation fails, std::bad_alloc propagates
-// and the list is exactly as it was before the call. Built without exceptions,
-// an allocation failure ends the program, as in the standard containers.
+// and the list is exactly as it was before the call. (A failure while a set is
+// rebuilt keyed is absorbed: the update goes on with the set it has.) Built
+// without exceptions, an allocation failure ends the program, as in the
+// standard containers. The first update that hashes draws the secret from
+// std::random_device; whatever that throws leaves the list as it was too.
 //
 // One thread at a time per object; separate objects may be used on separate
-// threads. The first update that hashes draws the secret from std::random_device.
+// threads.
 #pragma once
 
 #include "detail/language.hpp"

@@ -55,7 +55,10 @@ std::vector<Attack> attacks()
         {"list and candidates in one bucket of the candidate set", reserved, reserved, true},
         {"listed ids in one bucket of the grown current set", fixtures::collidingInGrownSet(8000),
             fixtures::iota(1, 1000), false},
+        // A chain longer than any one reading may be.
         lookupsIntoOneChain(256, 40000),
+        // A chain as long as a reading may be: the budget stops it.
+        lookupsIntoOneChain(static_cast<std::int32_t>(attack_boost::detail::longChain), 40000),
     };
 }
 
@@ -81,7 +84,7 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
         // Both sets up to their budget, then about one node an operation in the
         // keyed set, and the rebuild: a generous line that is still linear.
         const std::uint64_t bound = 2 * attack_boost::detail::chainBudget(c, b) + 16 * (c + b);
-        ASSERT_GT(unguardedComparisons(attack), 4 * bound) << "the fixture is no attack";
+        const std::uint64_t unguarded = unguardedComparisons(attack);
 
         Ids list = attack.list;
         PathReport report;
@@ -89,6 +92,7 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
         attack_boost::detail::update<CountingEqual>(list, attack.candidates, Path::identityHash, &report);
 
         EXPECT_LE(comparisons, bound);
+        EXPECT_GT(unguarded, 3 * comparisons / 2) << "the watch saved little: is the fixture an attack?";
         EXPECT_TRUE(attack.onCandidateSet ? report.candidateSetRekeyed : report.currentSetRekeyed);
         EXPECT_EQ(list, referenceUpdate(attack.list, attack.candidates));
     }

@@ -36,8 +36,9 @@ constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) 
 
 // One reading of more nodes than this sets the rebuild off at once. With a
 // load factor of at most 1, well-spread ids make such a chain with a
-// probability far below one in 10^30.
-inline constexpr std::size_t longChain = 32;
+// probability of about one in 10^15 per bucket; shorter chains count against
+// the budget instead.
+inline constexpr std::size_t longChain = 16;
 
 // The watches read one chain for every this many operations.
 inline constexpr std::size_t watchBlock = 128;

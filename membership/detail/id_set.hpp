@@ -57,6 +57,17 @@ public:
 
     bool keyed() const noexcept { return keyed_.has_value(); }
 
+    // About how many more ids the set takes before its load factor makes it
+    // rehash.
+    std::size_t roomBeforeRehash() const noexcept
+    {
+        return visit([](const auto& set) {
+            const auto limit = static_cast<std::size_t>(
+                static_cast<double>(set.bucket_count()) * static_cast<double>(set.max_load_factor()));
+            return limit > set.size() ? limit - set.size() : 0;
+        });
+    }
+
     // Rebuilds the set with the keyed hash, reserved so that it does not rehash
     // while it fills. If that runs out of memory, the set stays as it was:
     // every result stays right, only the bound on time is lost.

@@ -193,22 +193,27 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
     ChainWatch currentWatch(currentSet, budget);
     SampleRandom random(keyed ? 1 : nextSamplingSeed());
 
-    // Runs block(first, count) over [0, count) a block at a time; ids[i] is
+    // Runs block(first, count) over [0, total) a block at a time; ids[i] is
     // the id that operation i is for, read before its block runs, which may
-    // overwrite it.
-    const auto inBlocks = [&random](const std::int32_t* ids, std::size_t total, auto&& before,
-                              auto&& block, auto&& after) {
-        for (std::size_t first = 0; first < total; first += watchBlock) {
-            const std::size_t count = std::min(watchBlock, total - first);
+    // overwrite it. A block that inserts into currentSet ends with the insert
+    // that may make it rehash, so that the next block's first operation is
+    // looked at in the new buckets.
+    const auto inBlocks = [&random](const std::int32_t* ids, std::size_t total, auto&& room,
+                              auto&& before, auto&& block, auto&& after) {
+        for (std::size_t first = 0; first < total;) {
+            const std::size_t count = std::min({watchBlock, total - first, room() + 1});
             before(ids[first]);
             const std::int32_t sampled = ids[first + random.below(count)];
             block(first, count);
             after(sampled, count);
+            first += count;
         }
     };
+    const auto currentRoom = [&currentSet] { return currentSet.roomBeforeRehash(); };
 
     inBlocks(
-        list.data(), list.size(), [&](std::int32_t id) { currentWatch.beforeBlock(currentSet, id); },
+        list.data(), list.size(), currentRoom,
+        [&](std::int32_t id) { currentWatch.beforeBlock(currentSet, id); },
         [&](std::size_t first, std::size_t count) {
             currentSet.visit([&](auto& current) { insertBlock(current, list.data() + first, count); });
         },
@@ -216,7 +221,7 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
 
     const std::size_t listedBefore = list.size();
     inBlocks(
-        candidates.data(), candidates.size(),
+        candidates.data(), candidates.size(), currentRoom,
         [&](std::int32_t id) {
             candidateWatch.beforeBlock(candidateSet, id);
             currentWatch.beforeBlock(currentSet, id);
@@ -238,7 +243,7 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
     // without allocating. The appended entries are candidates by construction.
     std::size_t kept = 0;
     inBlocks(
-        list.data(), listedBefore,
+        list.data(), listedBefore, [] { return watchBlock; },
         [&](std::int32_t id) { candidateWatch.beforeBlock(candidateSet, id); },
         [&](std::size_t first, std::size_t count) {
             kept = candidateSet.visit([&](const auto& candidate) {
