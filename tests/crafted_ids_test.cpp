@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <random>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,19 +101,40 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
     }
 }
 
+// Ids drawn over the whole 32-bit range: half of the list kept, as many new.
+std::pair<Ids, Ids> randomIds(std::uint32_t seed, std::size_t n)
+{
+    std::mt19937 engine(seed);
+    Ids list(n);
+    for (std::int32_t& id : list) {
+        id = static_cast<std::int32_t>(engine());
+    }
+    Ids candidates(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n / 2));
+    while (candidates.size() < n) {
+        candidates.push_back(static_cast<std::int32_t>(engine()));
+    }
+    return {list, candidates};
+}
+
+// No false alarms: honest ids, clustered or random, keep the identity hash.
 TEST(CraftedIds, HonestIdsKeepTheIdentityHash)
 {
-    const std::vector<std::pair<Ids, Ids>> inputs {
+    std::vector<std::pair<Ids, Ids>> inputs {
         {fixtures::selfCheckList(), fixtures::selfCheckCandidates()},
         {fixtures::iota(1, 50000), fixtures::iota(25001, 75000)},
         {fixtures::multiplesOf(4, 20000), fixtures::multiplesOf(6, 20000)},
     };
+    for (std::uint32_t seed = 0; seed < 30; ++seed) {
+        for (const std::size_t n : {std::size_t {200}, std::size_t {2000}, std::size_t {20000}}) {
+            inputs.push_back(randomIds(seed, n));
+        }
+    }
     for (const auto& [list, candidates] : inputs) {
         Ids updated = list;
         PathReport report;
         attack_boost::detail::update(updated, candidates, Path::identityHash, &report);
-        EXPECT_FALSE(report.candidateSetRekeyed);
-        EXPECT_FALSE(report.currentSetRekeyed);
+        EXPECT_FALSE(report.candidateSetRekeyed) << "N = " << list.size();
+        EXPECT_FALSE(report.currentSetRekeyed) << "N = " << list.size();
     }
 }
 

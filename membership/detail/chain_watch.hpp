@@ -28,10 +28,11 @@ namespace attack_boost::detail {
 
 // Estimated chain nodes that the sets of one update may walk, each, before
 // they are rebuilt. With a load factor of at most 1, an operation on
-// well-spread ids walks about one node; eight per operation leaves ample room.
+// well-spread ids walks one or two nodes: four per operation leaves room for
+// the estimate's spread, and the constant for the few samples of small sets.
 constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
 {
-    return 8 * (static_cast<std::uint64_t>(candidates) + listed) + 256;
+    return 4 * (static_cast<std::uint64_t>(candidates) + listed) + 512;
 }
 
 // One reading of more nodes than this sets the rebuild off at once. With a
