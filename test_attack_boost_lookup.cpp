@@ -121,10 +121,12 @@ void test_performance()
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point t0 = Clock::now();
-    const std::vector<std::int32_t> defResult = repeatUpdates<AttackBoostDefective>(existing, candidates);
+    const std::vector<std::int32_t> defResult
+        = repeatUpdates<AttackBoostDefective>(existing, candidates);
     const Clock::time_point t1 = Clock::now();
     const Clock::time_point t2 = Clock::now();
-    const std::vector<std::int32_t> fixResult = repeatUpdates<AttackBoostFixed>(existing, candidates);
+    const std::vector<std::int32_t> fixResult
+        = repeatUpdates<AttackBoostFixed>(existing, candidates);
     const Clock::time_point t3 = Clock::now();
 
     // A speed is only worth printing for a right answer: ids 1 to 1000 kept in

@@ -103,7 +103,8 @@ std::vector<Updater> updaters()
         updater<FixedByScan>("scan_path", {1, 4096, false, true}),
         updater<FixedByIdentityHash>("hash_path", {1, 4096, false, true}),
         // The same algorithm with the global heap instead of the arena.
-        updater<TwoSetUpdater<std::unordered_set<std::int32_t>>>("std_heap", {256, INT32_MAX, false}),
+        updater<TwoSetUpdater<std::unordered_set<std::int32_t>>>(
+            "std_heap", {256, INT32_MAX, false}),
     };
 #ifdef ATTACK_BOOST_BENCH_BOOST
     list.push_back(updater<TwoSetUpdater<boost::unordered_flat_set<std::int32_t>>>(

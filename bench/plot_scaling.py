@@ -138,6 +138,17 @@ def small_table(times):
     return "\n".join(rows)
 
 
+def paths_table(times):
+    sizes = [16, 32, 64, 256, 1024]
+    rows = ["| shape | " + " | ".join(f"N = {n:,}" for n in sizes) + " |", "|---|" + "---|" * len(sizes)]
+    for shape in SMALL_SHAPES:
+        scan = times.get(("scan_path", shape), {})
+        hashed = times.get(("hash_path", shape), {})
+        rows.append(f"| {shape.replace('_', ' ')} | "
+                    + " | ".join(ratio(scan.get(n), hashed.get(n)) for n in sizes) + " |")
+    return "\n".join(rows)
+
+
 def crafted_table(times):
     rows = ["| shape | N | AttackBoostFixed | ÷ random ids | ÷ AttackBoostDefective "
             "| release 1.0 ÷ random ids |",
@@ -222,6 +233,7 @@ def main():
           f"updaters built {context.get('attack_boost_build_type', 'unknown')}, {context.get('date')}")
     for title, text in [
         ("AttackBoostFixed / AttackBoostDefective at small N", small_table(times)),
+        ("Scan path / hash path, both forced", paths_table(times)),
         ("Crafted ids", crafted_table(times)),
         ("AttackBoostFixed / release 1.0 on honest ids", previous_table(times)),
         ("Every updater on the self-check's shape", table(times)),

@@ -21,7 +21,10 @@ struct Input {
 };
 
 // count ids from first upwards.
-inline Ids iota(std::int32_t first, std::int32_t count) { return fixtures::iota(first, first + count - 1); }
+inline Ids iota(std::int32_t first, std::int32_t count)
+{
+    return fixtures::iota(first, first + count - 1);
+}
 
 using fixtures::concat;
 

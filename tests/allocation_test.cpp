@@ -75,10 +75,12 @@ TEST(AllocationCount, FixedAllocatesNothingWhenCAndBAreAtMost64)
             const Ids candidates = fixtures::iota(b / 2 + 1, b / 2 + c);
             AttackBoostFixed updater;
             updater.currentAttackBoostUnits = fixtures::iota(1, b);
-            updater.currentAttackBoostUnits.reserve(static_cast<std::size_t>(b + c));
+            updater.currentAttackBoostUnits.reserve(
+                static_cast<std::size_t>(b) + static_cast<std::size_t>(c));
             const std::size_t before = counting_allocator::allocations();
             updater.updateBoost(candidates);
-            EXPECT_EQ(counting_allocator::allocations() - before, 0U) << "C = " << c << ", B = " << b;
+            EXPECT_EQ(counting_allocator::allocations() - before, 0U)
+                << "C = " << c << ", B = " << b;
         }
     }
 }

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -92,10 +92,12 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
         Ids list = attack.list;
         PathReport report;
         comparisons = 0;
-        attack_boost::detail::update<CountingEqual>(list, attack.candidates, Path::identityHash, &report);
+        attack_boost::detail::update<CountingEqual>(
+            list, attack.candidates, Path::identityHash, &report);
 
         EXPECT_LE(comparisons, bound);
-        EXPECT_GT(unguarded, 3 * comparisons / 2) << "the watch saved little: is the fixture an attack?";
+        EXPECT_GT(unguarded, 3 * comparisons / 2)
+            << "the watch saved little: is the fixture an attack?";
         EXPECT_TRUE(attack.onCandidateSet ? report.candidateSetRekeyed : report.currentSetRekeyed);
         EXPECT_EQ(list, referenceUpdate(attack.list, attack.candidates));
     }
@@ -145,7 +147,7 @@ TEST(CraftedIds, KeyedSetsSpreadTheCraftedIds)
     comparisons = 0;
     attack_boost::detail::update<CountingEqual>(list, reserved, Path::keyedHash);
     // 12,000 operations on well-spread keys walk a few nodes each.
-    EXPECT_LE(comparisons, 4 * 3 * reserved.size());
+    EXPECT_LE(comparisons, std::uint64_t {12} * reserved.size());
     EXPECT_EQ(list, reserved);
 }
 

@@ -109,7 +109,8 @@ private:
     template <class Set>
     void read(Set& set, std::int32_t id, std::size_t operations) noexcept
     {
-        const std::size_t chain = set.visit([id](const auto& s) { return s.bucket_size(s.bucket(id)); });
+        const std::size_t chain
+            = set.visit([id](const auto& s) { return s.bucket_size(s.bucket(id)); });
         walked_ += static_cast<std::uint64_t>(operations) * chain;
         if (chain > longChain || walked_ > budget_) {
             set.rekey();

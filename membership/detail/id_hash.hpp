@@ -41,8 +41,8 @@ struct HashKey {
 inline HashKey drawHashKey()
 {
     std::random_device device;
-    std::uint64_t state = static_cast<std::uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count())
+    std::uint64_t state
+        = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
         ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&device));
     const auto draw = [&device, &state] {
         const std::uint64_t high = device();

@@ -21,8 +21,8 @@ namespace attack_boost::detail {
 template <class KeyEqual>
 class IdSet {
 public:
-    using IdentitySet
-        = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual, ArenaAllocator<std::int32_t>>;
+    using IdentitySet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual,
+        ArenaAllocator<std::int32_t>>;
     using KeyedSet
         = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
 
@@ -55,15 +55,15 @@ public:
         return keyed_ ? f(*keyed_) : f(*identity_);
     }
 
-    bool keyed() const noexcept { return keyed_.has_value(); }
+    [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
 
     // About how many more ids the set takes before its load factor makes it
     // rehash.
-    std::size_t roomBeforeRehash() const noexcept
+    [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
     {
         return visit([](const auto& set) {
-            const auto limit = static_cast<std::size_t>(
-                static_cast<double>(set.bucket_count()) * static_cast<double>(set.max_load_factor()));
+            const auto limit = static_cast<std::size_t>(static_cast<double>(set.bucket_count())
+                * static_cast<double>(set.max_load_factor()));
             return limit > set.size() ? limit - set.size() : 0;
         });
     }
@@ -79,7 +79,8 @@ public:
 #if ATTACK_BOOST_EXCEPTIONS
         try {
 #endif
-            keyed_.emplace(0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
+            keyed_.emplace(
+                0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
             keyed_->reserve(std::max(identity_->size(), reserveFor_));
             keyed_->insert(identity_->begin(), identity_->end());
             identity_.reset();

@@ -3,7 +3,8 @@
 #pragma once
 
 #if (defined(_MSVC_LANG) && _MSVC_LANG < 201703L) || (!defined(_MSVC_LANG) && __cplusplus < 201703L)
-#error "The attack_boost membership headers need C++17 or later: compile with -std=c++17 (or /std:c++17)."
+#error                                                                                             \
+    "The attack_boost membership headers need C++17 or later: compile with -std=c++17 (or /std:c++17)."
 #endif
 
 #include <cstdlib>

@@ -69,7 +69,8 @@ template <class Keep>
 void compact(Ids& list, std::size_t listedBefore, Keep keep)
 {
     const auto appended = list.begin() + static_cast<std::ptrdiff_t>(listedBefore);
-    list.erase(std::remove_if(list.begin(), appended, [&keep](std::int32_t id) { return !keep(id); }),
+    list.erase(
+        std::remove_if(list.begin(), appended, [&keep](std::int32_t id) { return !keep(id); }),
         appended);
 }
 
@@ -97,10 +98,15 @@ inline void scanPasses(Ids& list, const Ids& candidates)
 {
     const std::size_t listedBefore = list.size();
     // The search covers the entries appended so far, so a repeated candidate
-    // is appended once.
+    // is appended once. A full list grows once, to hold every candidate still
+    // to come, rather than doubling again and again from a small size.
     std::size_t listFrom = 0;
-    for (const std::int32_t id : candidates) {
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::int32_t id = candidates[i];
         if (!containsFrom(list, listFrom, id)) {
+            if (list.size() == list.capacity()) {
+                list.reserve(list.size() + candidates.size() - i);
+            }
             list.push_back(id);
         }
     }
@@ -215,9 +221,12 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
         list.data(), list.size(), currentRoom,
         [&](std::int32_t id) { currentWatch.beforeBlock(currentSet, id); },
         [&](std::size_t first, std::size_t count) {
-            currentSet.visit([&](auto& current) { insertBlock(current, list.data() + first, count); });
+            currentSet.visit(
+                [&](auto& current) { insertBlock(current, list.data() + first, count); });
         },
-        [&](std::int32_t id, std::size_t count) { currentWatch.afterBlock(currentSet, id, count); });
+        [&](std::int32_t id, std::size_t count) {
+            currentWatch.afterBlock(currentSet, id, count);
+        });
 
     const std::size_t listedBefore = list.size();
     inBlocks(
@@ -250,7 +259,9 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
                 return compactBlock(candidate, list.data(), first, first + count, kept);
             });
         },
-        [&](std::int32_t id, std::size_t count) { candidateWatch.afterBlock(candidateSet, id, count); });
+        [&](std::int32_t id, std::size_t count) {
+            candidateWatch.afterBlock(candidateSet, id, count);
+        });
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
         list.begin() + static_cast<std::ptrdiff_t>(listedBefore));
 

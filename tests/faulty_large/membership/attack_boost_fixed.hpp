@@ -28,8 +28,8 @@ public:
             const auto isGone = [&](std::int32_t id) {
                 return std::find(candidates.begin(), candidates.end(), id) == candidates.end();
             };
-            const auto appended = currentAttackBoostUnits.begin()
-                + static_cast<std::ptrdiff_t>(listedBefore);
+            const auto appended
+                = currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(listedBefore);
             currentAttackBoostUnits.erase(
                 std::remove_if(currentAttackBoostUnits.begin(), appended, isGone), appended);
         }
