@@ -3,14 +3,9 @@
 # GoogleTest and Google Benchmark hidden, must build and run the program.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DRUN_SELFCHECK=<run_selfcheck.cmake> -P selfcheck_bare_test.cmake
 
-function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${SOURCE_DIR}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
+# The presets are found in the source tree.
+set(RUN_IN "${SOURCE_DIR}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 run(${CMAKE_COMMAND} --preset release -B "${WORK_DIR}"
