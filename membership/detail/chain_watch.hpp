@@ -1,22 +1,25 @@
 // Bounds the work of a set that hashes ids by their identity, against ids
 // chosen to share buckets.
 //
-// Counting every node that the set's operations walk would cost 5 to 16% on
-// honest ids. Instead the watch reads, before a sample of the operations, the
-// length of the chain that the operation is about to walk. The samples fall at
-// random gaps of 1 to 128 operations, drawn from a per-call secret seed, and
-// on the first operation after each rehash. Each reading stands for the
-// operations since the one before, so their sum estimates the nodes walked.
-// When one reading exceeds longChain, or the sum exceeds a budget linear in
-// C + B, the set is rebuilt with the keyed hash (id_set.hpp, id_hash.hpp),
-// where no choice of ids makes long chains, and the operations go on in it:
-// nothing is redone.
+// Counting every node that the set's operations walk costs 5 to 16% on honest
+// ids, and even a countdown to the next sample, kept per operation, cost 4 to
+// 9% here. So the passes run their operations in blocks of up to watchBlock,
+// in loops that hold nothing but the set's own operations, and between blocks
+// the watch reads the length of one chain: that of one operation of the block,
+// picked from a per-call secret seed, which stands for the whole block; and,
+// after a rehash, that of the next block's first operation (a block that
+// inserts ends with the insert that may rehash, as that is when ids that share
+// a bucket of the new size come together). The readings sum to an estimate of
+// the nodes walked. When one reading exceeds longChain, or the sum exceeds a
+// budget linear in C + B, the set is rebuilt with the keyed hash (id_set.hpp,
+// id_hash.hpp), where no choice of ids makes long chains, and the operations
+// go on in it: nothing is redone.
 //
-// Ids that make chains long and keep them long are caught within a gap. The
+// Ids that make chains long and keep them long are caught within a block. The
 // worst case is an adversary who spreads a few long walks among cheap ones:
-// not knowing the seed, it cannot steer clear of the samples, so it gets
-// about one gap of long walks, each at most the whole set, before one is seen.
-// The work of an update stays linear in C + B either way.
+// not knowing the seed, it cannot tell which operation is read, so it gets
+// about one block of long walks, each at most the whole set, before one is
+// seen. The work of an update stays linear in C + B either way.
 #pragma once
 
 #include "language.hpp"
