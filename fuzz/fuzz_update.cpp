@@ -70,9 +70,7 @@ public:
                 if (!readBytes(1)) {
                     break;
                 }
-                for (std::uint32_t i = 0; i < last_ && target->size() < maxEntries; ++i) {
-                    push(*target, static_cast<std::int32_t>(start + i));
-                }
+                pushSequence(*target, start, 1, last_);
             } else if (token == 0xF3) {
                 if (!readBytes(2)) {
                     break;
@@ -85,9 +83,7 @@ public:
                 if (!readBytes(1)) {
                     break;
                 }
-                for (std::uint32_t i = 0; i < last_ && target->size() < maxEntries; ++i) {
-                    push(*target, static_cast<std::int32_t>(m * (first + i)));
-                }
+                pushSequence(*target, m * first, m, last_);
             } else if (token == 0xF2) {
                 if (!readBytes(1)) {
                     break;
@@ -115,6 +111,14 @@ private:
             last_ |= static_cast<std::uint32_t>(data_[pos_++]) << (8 * i);
         }
         return true;
+    }
+
+    // count ids from start on, step apart, wrapping.
+    static void pushSequence(Ids& ids, std::uint32_t start, std::uint32_t step, std::uint32_t count)
+    {
+        for (std::uint32_t i = 0; i < count && ids.size() < maxEntries; ++i) {
+            push(ids, static_cast<std::int32_t>(start + i * step));
+        }
     }
 
     static void push(Ids& ids, std::int32_t id)
