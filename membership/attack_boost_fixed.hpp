@@ -13,8 +13,9 @@
 //   C, B <= 64: linear scans, and no heap allocation beyond the list's growth,
 //   so a game loop that updates one object every frame allocates nothing;
 // - otherwise O(C + B) expected operations on two std::unordered_set with the
-//   identity hash, their nodes in one per-call arena (about two heap
-//   allocations per update), and one compaction pass. If chosen ids make the
+//   identity hash, their nodes and the staged new list in one per-call arena
+//   (one heap allocation per update, plus the list's growth), and one
+//   compaction pass. If chosen ids make the
 //   sets' chains long, the update notices within O(C + B) walked nodes and goes
 //   on with a hash keyed by a secret drawn once per process: no choice of ids
 //   makes it quadratic.
@@ -22,11 +23,15 @@
 // them), id_set.hpp, chain_watch.hpp, id_hash.hpp and arena.hpp.
 //
 // Failure: strong guarantee. If an allocation fails, std::bad_alloc propagates
-// and the list is exactly as it was before the call. (A failure while a set is
-// rebuilt keyed is absorbed: the update goes on with the set it has.) Built
+// and the list is exactly as it was before the call: the same entries, the
+// same capacity, the same data(), so pointers and iterators into it stay
+// valid. That holds for a failure while a set is rebuilt keyed too. Built
 // without exceptions, an allocation failure ends the program, as in the
 // standard containers. The first update that hashes draws the secret from
 // std::random_device; whatever that throws leaves the list as it was too.
+// Translation units built with and without exceptions may be linked into one
+// program: the class and its machinery live in an inline namespace named
+// after the setting, and the global name is a using-declaration of it.
 //
 // One thread at a time per object; separate objects may be used on separate
 // threads.
@@ -38,12 +43,20 @@
 #include <cstdint>
 #include <vector>
 
-class AttackBoostFixed {
-public:
-    std::vector<std::int32_t> currentAttackBoostUnits;
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
 
-    void updateBoost(const std::vector<std::int32_t>& candidates)
-    {
-        attack_boost::detail::update(currentAttackBoostUnits, candidates);
-    }
-};
+    class AttackBoostFixed {
+    public:
+        std::vector<std::int32_t> currentAttackBoostUnits;
+
+        void updateBoost(const std::vector<std::int32_t>& candidates)
+        {
+            detail::update(currentAttackBoostUnits, candidates);
+        }
+    };
+
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+
+using attack_boost::AttackBoostFixed;

@@ -14,87 +14,106 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
-namespace attack_boost::detail {
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+    namespace detail {
 
-template <class KeyEqual>
-class IdSet {
-public:
-    using IdentitySet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual,
-        ArenaAllocator<std::int32_t>>;
-    using KeyedSet
-        = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
+        template <class KeyEqual>
+        class IdSet {
+        public:
+            // The passes restore nothing after a comparison throws. std::equal_to is
+            // not declared noexcept, but comparing two ints cannot throw.
+            static_assert(
+                std::is_same_v<KeyEqual,
+                    std::equal_to<std::
+                            int32_t>> || std::is_nothrow_invocable_r_v<bool, const KeyEqual&, const std::int32_t&, const std::int32_t&>,
+                "the sets' KeyEqual must not throw");
 
-    // Empty, with the identity hash or keyed from the start.
-    IdSet(const ArenaAllocator<std::int32_t>& allocator, bool keyed)
-    {
-        if (keyed) {
-            keyed_.emplace(0, KeyedIdHash(secretKey()), KeyEqual(), allocator);
-        } else {
-            identity_.emplace(0, std::hash<std::int32_t>(), KeyEqual(), allocator);
-        }
-    }
+            using IdentitySet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual,
+                ArenaAllocator<std::int32_t>>;
+            using KeyedSet = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual,
+                ArenaAllocator<std::int32_t>>;
 
-    // Reserves for count elements, now and after a rebuild.
-    void reserve(std::size_t count)
-    {
-        reserveFor_ = count;
-        visit([count](auto& set) { set.reserve(count); });
-    }
+            // Empty, with the identity hash or keyed from the start.
+            IdSet(const ArenaAllocator<std::int32_t>& allocator, bool keyed)
+            {
+                if (keyed) {
+                    keyed_.emplace(0, KeyedIdHash(secretKey()), KeyEqual(), allocator);
+                } else {
+                    identity_.emplace(0, std::hash<std::int32_t>(), KeyEqual(), allocator);
+                }
+            }
 
-    template <class F>
-    decltype(auto) visit(F&& f)
-    {
-        return keyed_ ? f(*keyed_) : f(*identity_);
-    }
+            // Reserves for count elements, now and after a rebuild.
+            void reserve(std::size_t count)
+            {
+                reserveFor_ = count;
+                visit([count](auto& set) { set.reserve(count); });
+            }
 
-    template <class F>
-    decltype(auto) visit(F&& f) const
-    {
-        return keyed_ ? f(*keyed_) : f(*identity_);
-    }
+            template <class F>
+            decltype(auto) visit(F&& f)
+            {
+                return keyed_ ? f(*keyed_) : f(*identity_);
+            }
 
-    [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
+            template <class F>
+            decltype(auto) visit(F&& f) const
+            {
+                return keyed_ ? f(*keyed_) : f(*identity_);
+            }
 
-    // About how many more ids the set takes before its load factor makes it
-    // rehash.
-    [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
-    {
-        return visit([](const auto& set) {
-            const auto limit = static_cast<std::size_t>(static_cast<double>(set.bucket_count())
-                * static_cast<double>(set.max_load_factor()));
-            return limit > set.size() ? limit - set.size() : 0;
-        });
-    }
+            [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
 
-    // Rebuilds the set with the keyed hash, reserved so that it does not rehash
-    // while it fills. If that runs out of memory, the set stays as it was:
-    // every result stays right, only the bound on time is lost.
-    void rekey() noexcept
-    {
-        if (keyed_) {
-            return;
-        }
-#if ATTACK_BOOST_EXCEPTIONS
-        try {
-#endif
-            keyed_.emplace(
-                0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
-            keyed_->reserve(std::max(identity_->size(), reserveFor_));
-            keyed_->insert(identity_->begin(), identity_->end());
-            identity_.reset();
-#if ATTACK_BOOST_EXCEPTIONS
-        } catch (...) { // NOLINT(bugprone-empty-catch): the set as it is still gives right results
-            keyed_.reset();
-        }
-#endif
-    }
+            [[nodiscard]] bool contains(std::int32_t id) const
+            {
+                return visit([id](const auto& set) { return set.find(id) != set.end(); });
+            }
 
-private:
-    std::size_t reserveFor_ = 0;
-    std::optional<IdentitySet> identity_;
-    std::optional<KeyedSet> keyed_;
-};
+            // How many more ids the set takes before an insertion makes it rehash, by
+            // the rule that both libstdc++ and libc++ follow: size() may not exceed
+            // bucket_count() * max_load_factor(). A set of no elements and at most one
+            // bucket rehashes on its first insertion in both.
+            [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
+            {
+                return visit([](const auto& set) -> std::size_t {
+                    if (set.empty() && set.bucket_count() <= 1) {
+                        return 0;
+                    }
+                    const auto limit
+                        = static_cast<std::size_t>(static_cast<double>(set.bucket_count())
+                            * static_cast<double>(set.max_load_factor()));
+                    return limit > set.size() ? limit - set.size() : 0;
+                });
+            }
 
-} // namespace attack_boost::detail
+            // Rebuilds the set with the keyed hash, reserved so that it does not rehash
+            // while it fills. If that runs out of memory, std::bad_alloc propagates and
+            // the set is as it was: the defence is never left off while the update
+            // goes on.
+            void rekey()
+            {
+                if (keyed_) {
+                    return;
+                }
+                KeyedSet rebuilt(
+                    0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
+                rebuilt.reserve(std::max(identity_->size(), reserveFor_));
+                rebuilt.insert(identity_->begin(), identity_->end());
+                keyed_.emplace(std::move(rebuilt));
+                identity_.reset();
+            }
+
+        private:
+            std::size_t reserveFor_ = 0;
+            std::optional<IdentitySet> identity_;
+            std::optional<KeyedSet> keyed_;
+        };
+
+    } // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost

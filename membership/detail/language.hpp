@@ -22,17 +22,32 @@
 #define ATTACK_BOOST_NOINLINE __attribute__((noinline))
 #endif
 
-namespace attack_boost::detail {
-
-// Without exceptions an allocation failure ends the program, as it does in
-// the standard containers there.
-[[noreturn]] inline void throwBadAlloc()
-{
+// Everything whose code depends on the exception setting lives in an inline
+// namespace named after that setting. A game may link translation units built
+// with and without -fno-exceptions; with one name for both, the linker would
+// keep one copy of each inline function, and code built to throw could run a
+// body built without cleanups. Named apart, each keeps its own.
 #if ATTACK_BOOST_EXCEPTIONS
-    throw std::bad_alloc();
+#define ATTACK_BOOST_ABI v1_2_exceptions
 #else
-    std::abort();
+#define ATTACK_BOOST_ABI v1_2_no_exceptions
 #endif
-}
 
-} // namespace attack_boost::detail
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+    namespace detail {
+
+        // Without exceptions an allocation failure ends the program, as it does in
+        // the standard containers there.
+        [[noreturn]] inline void throwBadAlloc()
+        {
+#if ATTACK_BOOST_EXCEPTIONS
+            throw std::bad_alloc();
+#else
+            std::abort();
+#endif
+        }
+
+    } // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost

@@ -1,0 +1,130 @@
+// Bounds the work of a set that hashes ids by their identity, against ids
+// chosen to share buckets.
+//
+// Counting every node that the set's operations walk costs 5 to 16% on honest
+// ids, and even a countdown to the next sample, kept per operation, cost 4 to
+// 9% here. So the passes run their operations in blocks of up to watchBlock,
+// in loops that hold nothing but the set's own operations, and between blocks
+// the watch reads the length of one chain: that of one operation of the block,
+// picked from a per-call secret seed, which stands for the whole block; and,
+// after a rehash, that of the next block's first operation (a block that
+// inserts ends with the insert that may rehash, as that is when ids that share
+// a bucket of the new size come together). The readings sum to an estimate of
+// the nodes walked. When one reading exceeds longChain, or the sum exceeds a
+// budget linear in C + B, the set is rebuilt with the keyed hash (id_set.hpp,
+// id_hash.hpp), where no choice of ids makes long chains, and the operations
+// go on in it: nothing is redone.
+//
+// Ids that make chains long and keep them long are caught within a block. The
+// worst case is an adversary who spreads a few long walks among cheap ones:
+// not knowing the seed, it cannot tell which operation is read, so it gets
+// about one block of long walks, each at most the whole set, before one is
+// seen. The work of an update stays linear in C + B either way.
+#pragma once
+
+#include <membership/detail/language.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost_v1_1::detail {
+
+// Estimated chain nodes that the sets of one update may walk, each, before
+// they are rebuilt. With a load factor of at most 1, an operation on
+// well-spread ids walks one or two nodes: four per operation leaves room for
+// the estimate's spread, and the constant for the few samples of small sets.
+constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
+{
+    return 4 * (static_cast<std::uint64_t>(candidates) + listed) + 512;
+}
+
+// One reading of more nodes than this sets the rebuild off at once. With a
+// load factor of at most 1, well-spread ids make such a chain with a
+// probability of about one in 10^15 per bucket; shorter chains count against
+// the budget instead.
+inline constexpr std::size_t longChain = 16;
+
+// The watches read one chain for every this many operations.
+inline constexpr std::size_t watchBlock = 128;
+
+// Picks the operation of each block that a watch reads: xorshift64 from a
+// per-call secret seed, cheap and good enough to place samples.
+class SampleRandom {
+public:
+    explicit SampleRandom(std::uint64_t seed) noexcept
+        : state_(seed | 1U)
+    {
+    }
+    // Uniform enough in [0, n), for n <= watchBlock.
+    std::size_t below(std::size_t n) noexcept
+    {
+        state_ ^= state_ << 13U;
+        state_ ^= state_ >> 7U;
+        state_ ^= state_ << 17U;
+        return static_cast<std::size_t>((state_ >> 32U) * n >> 32U);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// Watches one IdSet (id_set.hpp) over the operations of one update.
+class ChainWatch {
+public:
+    // Operations until the update ends are budgeted at budget walked nodes.
+    template <class Set>
+    ChainWatch(const Set& set, std::uint64_t budget) noexcept
+        : bucketCount_(bucketCount(set))
+        , budget_(budget)
+        , watching_(!set.keyed())
+    {
+    }
+
+    // Before a block whose first operation is for id. If the set has rehashed
+    // since the last look, which is when ids that share a bucket of the new
+    // size come together, that operation's chain is read first.
+    template <class Set>
+    void beforeBlock(Set& set, std::int32_t id) noexcept
+    {
+        if (watching_ && bucketCount(set) != bucketCount_) {
+            bucketCount_ = bucketCount(set);
+            read(set, id, 1);
+        }
+    }
+
+    // After a block of operations, one of which, chosen at random, was for id:
+    // its chain stands for the whole block.
+    template <class Set>
+    void afterBlock(Set& set, std::int32_t id, std::size_t operations) noexcept
+    {
+        if (watching_) {
+            read(set, id, operations);
+        }
+    }
+
+private:
+    template <class Set>
+    static std::size_t bucketCount(const Set& set) noexcept
+    {
+        return set.visit([](const auto& s) { return s.bucket_count(); });
+    }
+
+    template <class Set>
+    void read(Set& set, std::int32_t id, std::size_t operations) noexcept
+    {
+        const std::size_t chain
+            = set.visit([id](const auto& s) { return s.bucket_size(s.bucket(id)); });
+        walked_ += static_cast<std::uint64_t>(operations) * chain;
+        if (chain > longChain || walked_ > budget_) {
+            set.rekey();
+            watching_ = false;
+        }
+    }
+
+    std::size_t bucketCount_;
+    std::uint64_t budget_;
+    std::uint64_t walked_ = 0;
+    bool watching_;
+};
+
+} // namespace attack_boost_v1_1::detail
