@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <set>
 #include <string>
@@ -43,6 +42,13 @@ Ids duplicated(std::int32_t distinct, std::size_t count)
 template <class Updater>
 std::size_t allocationsOfOneUpdate(const Input& input)
 {
+    // A first update learns, once per process, what the standard library's
+    // set nodes take; that is not counted.
+    {
+        Updater warm;
+        warm.currentAttackBoostUnits = {1, 2, 3};
+        warm.updateBoost(fixtures::iota(1, 200));
+    }
     Updater updater;
     updater.currentAttackBoostUnits = input.list;
     const std::size_t before = counting_allocator::allocations();
@@ -50,19 +56,24 @@ std::size_t allocationsOfOneUpdate(const Input& input)
     return counting_allocator::allocations() - before;
 }
 
-TEST(AllocationCount, FixedMakesAFewHeapAllocationsWhateverTheSize)
+// One chunk of arena for the sets and the staged list, and one more only if
+// the new list outgrows the old one's capacity: on libstdc++ and libc++ alike.
+TEST(AllocationCount, FixedMakesOneHeapAllocationAndOneForTheListsGrowth)
 {
     for (const std::int32_t n : {2000, 20000, 200000}) {
         const std::vector<Input> shapes {
             {"self-check shape", fixtures::iota(1, n),
                 fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
             {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
+            {"grown by half", fixtures::iota(1, n), fixtures::iota(1, n + n / 2)},
             {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
                 duplicated(n / 8, static_cast<std::size_t>(n))},
         };
         for (const Input& shape : shapes) {
             SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
-            EXPECT_LE(allocationsOfOneUpdate<AttackBoostFixed>(shape), 4U);
+            const bool grows
+                = referenceUpdate(shape.list, shape.candidates).size() > shape.list.size();
+            EXPECT_EQ(allocationsOfOneUpdate<AttackBoostFixed>(shape), grows ? 2U : 1U);
         }
     }
 }
@@ -155,10 +166,11 @@ TYPED_TEST_SUITE(AllocationFailureTest, Updaters, UpdaterNames);
 
 // Fails each allocation of an update in turn. Every failure must leak nothing,
 // and leave a list from which a clean update gives the reference result.
-// AttackBoostFixed, by every path, gives the strong guarantee: std::bad_alloc
-// leaves the list exactly as it was; a failure while a set is rebuilt with the
-// keyed hash is absorbed, and the update completes with the right list.
-// AttackBoostDefective keeps the old entries and the additions made so far.
+// AttackBoostFixed, by every path, gives the strong guarantee: every failure,
+// a failure while a set is rebuilt with the keyed hash included, propagates
+// as std::bad_alloc and leaves the list exactly as it was: its entries, its
+// capacity and its data(). AttackBoostDefective keeps the old entries and the
+// additions made so far.
 TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
 {
     constexpr bool isDefective = std::is_same_v<TypeParam, AttackBoostDefective>;
@@ -171,20 +183,23 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
         // memory beyond the arena's first chunk.
         const Ids colliding = fixtures::collidingInReservedSet(3000);
         inputs.push_back({"3,000 colliding ids", colliding, colliding});
+        // A long list that must grow to take the additions.
+        inputs.push_back({"40,000 listed, 30,000 of them replaced, 20,000 more added",
+            fixtures::iota(1, 40000), fixtures::iota(30001, 90000)});
     }
     std::size_t thrown = 0;
-    std::size_t absorbed = 0;
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::size_t points = allocationsOfOneUpdate<TypeParam>(input);
         const Ids added = additions(input);
-        const Ids expected = referenceUpdate(input.list, input.candidates);
 
         for (std::size_t k = 1; k <= points; ++k) {
             SCOPED_TRACE(
                 "failing allocation " + std::to_string(k) + " of " + std::to_string(points));
             TypeParam updater;
             updater.currentAttackBoostUnits = input.list;
+            const std::size_t capacityBefore = updater.currentAttackBoostUnits.capacity();
+            const std::int32_t* const dataBefore = updater.currentAttackBoostUnits.data();
 
             const std::size_t liveBefore = liveBesidesList(updater.currentAttackBoostUnits);
             bool threw = false;
@@ -195,12 +210,13 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
                 threw = true;
             }
             counting_allocator::failAfter(0);
+            ASSERT_TRUE(threw);
+            ++thrown;
             EXPECT_EQ(liveBesidesList(updater.currentAttackBoostUnits), liveBefore)
                 << "the update leaked";
             const Ids left = updater.currentAttackBoostUnits;
 
             if constexpr (isDefective) {
-                ASSERT_TRUE(threw);
                 ASSERT_GE(left.size(), input.list.size());
                 const std::size_t completed = left.size() - input.list.size();
                 ASSERT_LE(completed, added.size());
@@ -210,19 +226,18 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
                     added.begin() + static_cast<std::ptrdiff_t>(completed),
                     left.begin() + static_cast<std::ptrdiff_t>(input.list.size())))
                     << "the list holds more than the old entries and the additions made so far";
-            } else if (threw) {
-                EXPECT_EQ(left, input.list) << "std::bad_alloc left a changed list";
             } else {
-                EXPECT_EQ(left, expected) << "an absorbed failure gave a wrong list";
+                EXPECT_EQ(left, input.list) << "std::bad_alloc left a changed list";
+                EXPECT_EQ(updater.currentAttackBoostUnits.capacity(), capacityBefore);
+                EXPECT_EQ(updater.currentAttackBoostUnits.data(), dataBefore)
+                    << "the list was moved: pointers into it dangle";
             }
-            (threw ? thrown : absorbed) += 1;
 
             updater.updateBoost(input.candidates);
             EXPECT_EQ(updater.currentAttackBoostUnits, referenceUpdate(left, input.candidates));
         }
     }
     EXPECT_GT(thrown, 0U);
-    std::printf("injection points: %zu thrown, %zu absorbed\n", thrown, absorbed);
 }
 
 } // namespace

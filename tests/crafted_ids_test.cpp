@@ -1,16 +1,22 @@
 // Ids chosen to share buckets make the identity-hash path rebuild the set they
 // attack with the keyed hash, and keep the update's work within its budget.
-// Work is counted in key comparisons, which is the number of nodes that the
-// sets' operations walk, so nothing here is timed.
+// Work is the sum, over the sets' operations, of the length of the chain that
+// each walks, read through the bucket interface just before it: a measure that
+// holds on libstdc++ and libc++ alike (libc++ compares stored hashes before it
+// calls KeyEqual, so counting comparisons would see nothing there). Nothing
+// here is timed.
 #include "fixtures.hpp"
 #include "reference_model.hpp"
 
+#include <membership/detail/chain_watch.hpp>
 #include <membership/detail/passes.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -24,21 +30,24 @@ using attack_boost::detail::Path;
 using attack_boost::detail::PathReport;
 using fixtures::Ids;
 
-std::uint64_t comparisons = 0;
+// Adds the chain that each operation walks to *walked.
+struct ChainMeter {
+    std::uint64_t* walked;
 
-struct CountingEqual {
-    bool operator()(std::int32_t a, std::int32_t b) const noexcept
+    template <class StdSet>
+    void operator()(const StdSet& set, std::int32_t id) const noexcept
     {
-        ++comparisons;
-        return a == b;
+        *walked += attack_boost::detail::chainLength(set, id);
     }
 };
+
+enum class Target { candidateSet, currentSet };
 
 struct Attack {
     std::string name;
     Ids list;
     Ids candidates;
-    bool onCandidateSet; // else on the current set
+    Target target;
 };
 
 // Listed ids that are not candidates but share the candidates' bucket: every
@@ -48,35 +57,91 @@ Attack lookupsIntoOneChain(std::int32_t candidates, std::int32_t listed)
     const Ids candidateIds = fixtures::collidingInReservedSet(candidates);
     Ids list = fixtures::multiplesOf(candidateIds.front(), candidates + listed);
     list.erase(list.begin(), list.begin() + candidates);
-    return {"a few candidates, many listed ids in their residue", list, candidateIds, true};
+    return {"a few candidates, many listed ids in their residue", list, candidateIds,
+        Target::candidateSet};
+}
+
+// The self-check's shape over a given list: its first half kept, as many new
+// honest ids.
+Ids halfKept(const Ids& list)
+{
+    Ids candidates(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2));
+    for (std::int32_t id = -1; candidates.size() < list.size(); --id) {
+        candidates.push_back(id);
+    }
+    return candidates;
+}
+
+// The last N / 16 insertions before each rehash share a bucket.
+Attack rehashTimed(std::int32_t n)
+{
+    const Ids list = fixtures::rehashTimed(n, n / 16);
+    return {"timed to the rehashes, N = " + std::to_string(n), list, halfKept(list),
+        Target::currentSet};
 }
 
 std::vector<Attack> attacks()
 {
     const Ids reserved = fixtures::collidingInReservedSet(4000);
     return {
-        {"list and candidates in one bucket of the candidate set", reserved, reserved, true},
+        {"list and candidates in one bucket of the candidate set", reserved, reserved,
+            Target::candidateSet},
         {"listed ids in one bucket of the grown current set", fixtures::collidingInGrownSet(8000),
-            fixtures::iota(1, 1000), false},
+            fixtures::iota(1, 1000), Target::currentSet},
         // A chain longer than any one reading may be.
         lookupsIntoOneChain(256, 40000),
         // A chain as long as a reading may be: the budget stops it.
         lookupsIntoOneChain(static_cast<std::int32_t>(attack_boost::detail::longChain), 40000),
+        rehashTimed(2000),
+        rehashTimed(16000),
+        rehashTimed(100000),
     };
 }
 
 // What the same passes cost on the standard set with nothing watching.
-std::uint64_t unguardedComparisons(const Attack& attack)
+std::uint64_t unguardedWork(const Attack& attack)
 {
-    using Set = std::unordered_set<std::int32_t, std::hash<std::int32_t>, CountingEqual>;
-    comparisons = 0;
+    std::uint64_t walked = 0;
     Ids list = attack.list;
-    Set candidateSet;
+    std::unordered_set<std::int32_t> candidateSet;
     candidateSet.reserve(attack.candidates.size());
-    Set currentSet(list.begin(), list.end());
-    attack_boost::detail::addAndCompact(list, attack.candidates, candidateSet, currentSet);
-    return comparisons;
+    std::unordered_set<std::int32_t> currentSet;
+    for (const std::int32_t id : list) {
+        walked += attack_boost::detail::chainLength(currentSet, id);
+        currentSet.insert(id);
+    }
+    attack_boost::detail::addAndCompact(
+        list, attack.candidates, candidateSet, currentSet, ChainMeter {&walked});
+    return walked;
 }
+
+std::uint64_t guardedWork(const Ids& list, const Ids& candidates, Path path, PathReport* report)
+{
+    std::uint64_t walked = 0;
+    Ids updated = list;
+    attack_boost::detail::update(updated, candidates, path, report, ChainMeter {&walked});
+    EXPECT_EQ(updated, referenceUpdate(list, candidates));
+    return walked;
+}
+
+// Ids drawn over the whole 32-bit range: `listed` of them listed, and
+// `candidates` candidates, half of them listed ones and the rest new.
+std::pair<Ids, Ids> randomIds(std::uint32_t seed, std::size_t listed, std::size_t candidates)
+{
+    std::mt19937 engine(seed);
+    Ids list(listed);
+    for (std::int32_t& id : list) {
+        id = static_cast<std::int32_t>(engine());
+    }
+    const std::size_t kept = std::min(listed, candidates / 2);
+    Ids chosen(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+    while (chosen.size() < candidates) {
+        chosen.push_back(static_cast<std::int32_t>(engine()));
+    }
+    return {list, chosen};
+}
+
+std::pair<Ids, Ids> randomIds(std::uint32_t seed, std::size_t n) { return randomIds(seed, n, n); }
 
 TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
 {
@@ -85,37 +150,25 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
         const std::size_t c = attack.candidates.size();
         const std::size_t b = attack.list.size();
         // Both sets up to their budget, then about one node an operation in the
-        // keyed set, and the rebuild: a generous line that is still linear.
+        // keyed set: a generous line that is still linear.
         const std::uint64_t bound = 2 * attack_boost::detail::chainBudget(c, b) + 16 * (c + b);
-        const std::uint64_t unguarded = unguardedComparisons(attack);
+        const std::uint64_t unguarded = unguardedWork(attack);
 
-        Ids list = attack.list;
         PathReport report;
-        comparisons = 0;
-        attack_boost::detail::update<CountingEqual>(
-            list, attack.candidates, Path::identityHash, &report);
+        const std::uint64_t work
+            = guardedWork(attack.list, attack.candidates, Path::identityHash, &report);
+        const auto [randomList, randomCandidates] = randomIds(1, b, c);
+        const std::uint64_t honest
+            = guardedWork(randomList, randomCandidates, Path::identityHash, nullptr);
+        std::printf("%-60s work %9llu, unguarded %11llu, random ids of its size %9llu\n",
+            attack.name.c_str(), static_cast<unsigned long long>(work),
+            static_cast<unsigned long long>(unguarded), static_cast<unsigned long long>(honest));
 
-        EXPECT_LE(comparisons, bound);
-        EXPECT_GT(unguarded, 3 * comparisons / 2)
-            << "the watch saved little: is the fixture an attack?";
-        EXPECT_TRUE(attack.onCandidateSet ? report.candidateSetRekeyed : report.currentSetRekeyed);
-        EXPECT_EQ(list, referenceUpdate(attack.list, attack.candidates));
+        EXPECT_LE(work, bound);
+        EXPECT_GT(unguarded, 3 * work / 2) << "the watch saved little: is the fixture an attack?";
+        EXPECT_TRUE(attack.target == Target::candidateSet ? report.candidateSetRekeyed
+                                                          : report.currentSetRekeyed);
     }
-}
-
-// Ids drawn over the whole 32-bit range: half of the list kept, as many new.
-std::pair<Ids, Ids> randomIds(std::uint32_t seed, std::size_t n)
-{
-    std::mt19937 engine(seed);
-    Ids list(n);
-    for (std::int32_t& id : list) {
-        id = static_cast<std::int32_t>(engine());
-    }
-    Ids candidates(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n / 2));
-    while (candidates.size() < n) {
-        candidates.push_back(static_cast<std::int32_t>(engine()));
-    }
-    return {list, candidates};
 }
 
 // No false alarms: honest ids, clustered or random, keep the identity hash.
@@ -143,12 +196,9 @@ TEST(CraftedIds, HonestIdsKeepTheIdentityHash)
 TEST(CraftedIds, KeyedSetsSpreadTheCraftedIds)
 {
     const Ids reserved = fixtures::collidingInReservedSet(4000);
-    Ids list = reserved;
-    comparisons = 0;
-    attack_boost::detail::update<CountingEqual>(list, reserved, Path::keyedHash);
     // 12,000 operations on well-spread keys walk a few nodes each.
-    EXPECT_LE(comparisons, std::uint64_t {12} * reserved.size());
-    EXPECT_EQ(list, reserved);
+    EXPECT_LE(guardedWork(reserved, reserved, Path::keyedHash, nullptr),
+        std::uint64_t {4} * 3 * reserved.size());
 }
 
 } // namespace

@@ -41,17 +41,32 @@ inline Ids multiplesOf(std::int32_t m, std::int32_t count)
 inline Ids selfCheckList() { return iota(1, 2000); }
 inline Ids selfCheckCandidates() { return concat(iota(1, 1000), iota(2001, 3000)); }
 
-// Ids chosen to share one bucket of a standard set, which hashes an id to its
-// own value and takes it modulo a prime bucket count: i * m for i = 1..n, with
-// m the bucket count that the set has where the attack is aimed. Each needs
-// n * m < 2^31.
+// Ids chosen to share buckets of a standard set. libstdc++ and libc++ hash an
+// id to its own value, as a size_t, and take it modulo the bucket count (or
+// mask it, for libc++'s powers of two), so ids congruent modulo the bucket
+// count m share a bucket. sharingBuckets(m, count) gives m, 2m, 3m, ... below
+// 2^31, then m + 1, 2m + 1, ..., and so on: as few buckets as non-negative
+// 32-bit ids allow. (MSVC's library hashes with FNV-1a, and these do not
+// collide there.)
+inline Ids sharingBuckets(std::int32_t m, std::int32_t count)
+{
+    Ids ids;
+    ids.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t residue = 0; static_cast<std::int32_t>(ids.size()) < count; ++residue) {
+        for (std::int64_t id = m + residue;
+             id <= INT32_MAX && static_cast<std::int32_t>(ids.size()) < count; id += m) {
+            ids.push_back(static_cast<std::int32_t>(id));
+        }
+    }
+    return ids;
+}
 
 // m: the bucket count of a set reserved for n elements, as the candidate set is.
 inline Ids collidingInReservedSet(std::int32_t n)
 {
     std::unordered_set<std::int32_t> probe;
     probe.reserve(static_cast<std::size_t>(n));
-    return multiplesOf(static_cast<std::int32_t>(probe.bucket_count()), n);
+    return sharingBuckets(static_cast<std::int32_t>(probe.bucket_count()), n);
 }
 
 // m: the bucket count of a set that n ids were inserted into one by one, as
@@ -63,7 +78,43 @@ inline Ids collidingInGrownSet(std::int32_t n)
     for (std::int32_t id = 0; id < n; ++id) {
         probe.insert(id);
     }
-    return multiplesOf(static_cast<std::int32_t>(probe.bucket_count()), n);
+    return sharingBuckets(static_cast<std::int32_t>(probe.bucket_count()), n);
+}
+
+// A list timed to the current set's rehashes, as it grows from empty: the
+// last `window` insertions before each rehash share one bucket of the table
+// that they go into, and so walk a chain that grows with each, while every
+// other id is honest. The next rehash spreads them, so a chain read after it
+// sees nothing. The schedule of bucket counts is the standard library's own,
+// followed here by a set of the same kind that takes the same insertions.
+inline Ids rehashTimed(std::int32_t n, std::int32_t window)
+{
+    std::unordered_set<std::int32_t> probe;
+    Ids ids;
+    ids.reserve(static_cast<std::size_t>(n));
+    std::int32_t honest = 1 << 30; // above every colliding id below
+    std::size_t lastBuckets = 0;
+    std::int64_t next = 0;
+    while (static_cast<std::int32_t>(ids.size()) < n) {
+        const std::size_t buckets = probe.bucket_count();
+        const auto limit = static_cast<std::size_t>(
+            static_cast<double>(buckets) * static_cast<double>(probe.max_load_factor()));
+        const std::size_t room = limit > probe.size() ? limit - probe.size() : 0;
+        std::int32_t id = honest;
+        if (room >= 1 && room <= static_cast<std::size_t>(window)) {
+            if (buckets != lastBuckets) {
+                lastBuckets = buckets;
+                next = static_cast<std::int64_t>(buckets);
+            }
+            id = static_cast<std::int32_t>(next);
+            next += static_cast<std::int64_t>(buckets);
+        } else {
+            ++honest;
+        }
+        probe.insert(id);
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 } // namespace fixtures
