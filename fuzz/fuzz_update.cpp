@@ -1,6 +1,9 @@
 // Differential fuzz target: both updaters, and each of AttackBoostFixed's three
 // paths forced, against the reference model; a second update with the same
-// candidates must change nothing. Any difference aborts.
+// candidates must change nothing. Any difference aborts. The two quadratic
+// updaters, AttackBoostDefective and the forced scan, run only where C * B is
+// small enough to be cheap, so that the fuzzer stays fast on its largest
+// inputs; the hash paths run on every input.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
@@ -34,7 +37,13 @@ namespace {
 
 using Ids = std::vector<std::int32_t>;
 
-constexpr std::size_t maxEntries = 4096;
+constexpr std::size_t maxEntries = 512;
+
+// Above these (C + 1) * (B + 1) the two quadratic updaters are left out. The
+// forced scan runs for every C, B <= 64, where AttackBoostFixed itself scans;
+// the baseline, which also shifts the list for every removal, to 16.
+constexpr std::size_t maxScanWork = 65 * 65;
+constexpr std::size_t maxBaselineWork = 17 * 17;
 
 struct Input {
     Ids list;
@@ -155,16 +164,65 @@ void check(const char* name, const Input& input, const Ids& expected)
     }
 }
 
+// How often each path ran and each set was rebuilt keyed, printed at exit, so
+// that a run shows that it reached them all.
+struct Reached {
+    std::size_t scan = 0;
+    std::size_t identityHash = 0;
+    std::size_t keyedHash = 0;
+    std::size_t candidateSetRekeyed = 0;
+    std::size_t currentSetRekeyed = 0;
+
+    Reached() = default;
+    Reached(const Reached&) = delete;
+    Reached& operator=(const Reached&) = delete;
+    ~Reached()
+    {
+        std::printf("reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
+                    "candidate set %zu, current set %zu\n",
+            scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed);
+    }
+};
+
+Reached reached;
+
+// The identity-hash path, forced, with its report tallied.
+void checkIdentityHash(const Input& input, const Ids& expected)
+{
+    Ids list = input.list;
+    attack_boost::detail::PathReport report;
+    attack_boost::detail::update(
+        list, input.candidates, attack_boost::detail::Path::identityHash, &report);
+    if (list != expected) {
+        mismatch(
+            "AttackBoostFixed, identity-hash path", "the list differs from the reference model");
+    }
+    reached.candidateSetRekeyed += report.candidateSetRekeyed ? 1 : 0;
+    reached.currentSetRekeyed += report.currentSetRekeyed ? 1 : 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Input input = Decoder(data, size).decode();
     const Ids expected = referenceUpdate(input.list, input.candidates);
-    check<AttackBoostDefective>("AttackBoostDefective", input, expected);
+    const std::size_t work = (input.candidates.size() + 1) * (input.list.size() + 1);
+    if (work <= maxBaselineWork) {
+        check<AttackBoostDefective>("AttackBoostDefective", input, expected);
+    }
     check<AttackBoostFixed>("AttackBoostFixed", input, expected);
-    check<FixedByScan>("AttackBoostFixed, scan path", input, expected);
-    check<FixedByIdentityHash>("AttackBoostFixed, identity-hash path", input, expected);
+    // Where AttackBoostFixed chose the scan, it has just run it.
+    if (attack_boost::detail::choosePath(input.candidates.size(), input.list.size())
+        == attack_boost::detail::Path::scan) {
+        ++reached.scan;
+    } else if (work <= maxScanWork) {
+        check<FixedByScan>("AttackBoostFixed, scan path", input, expected);
+        ++reached.scan;
+    }
+    checkIdentityHash(input, expected);
+    ++reached.identityHash;
     check<FixedByKeyedHash>("AttackBoostFixed, keyed-hash path", input, expected);
+    ++reached.keyedHash;
     return 0;
 }

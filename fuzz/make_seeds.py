@@ -53,13 +53,18 @@ SEEDS = {
     "kept_then_new": seed(ids([7, 8]), ids([9, 7])),
     "negatives_and_extremes": seed(ids([0, -1, -2, 3, -(2**31), 2**31 - 1]),
                                    ids([-2, 0, -5, 2**31 - 1, 123456789])),
-    "self_check_2000": seed(run(1, 2000), run(1, 1000) + run(2001, 1000)),
+    "self_check_shape_500": seed(run(1, 500), run(1, 250) + run(501, 250)),
     "front_removals": seed(run(1, 600), run(301, 600)),
-    # Bucket counts of libstdc++'s std::unordered_set<int>: 1031 when reserved
-    # for 1,000 elements, 17 for 16, and 5087 once 3,000 were inserted.
-    "colliding_candidate_set": seed(multiples(1031, 1, 1000), multiples(1031, 1, 1000)),
-    "few_candidates_one_residue": seed(multiples(17, 257, 3000), multiples(17, 1, 16)),
-    "colliding_grown_set": seed(multiples(5087, 1, 3000), run(1, 200)),
+    # Ids that share a bucket, for the bucket counts of both standard
+    # libraries' std::unordered_set<int>. libstdc++: 313 when reserved for 300
+    # elements, 17 for 16, and 541 once 500 were inserted; libc++: 307, 16 and
+    # 797.
+    "colliding_candidate_set": seed(multiples(313, 1, 300), multiples(313, 1, 300)),
+    "few_candidates_one_residue": seed(multiples(17, 257, 480), multiples(17, 1, 16)),
+    "colliding_grown_set": seed(multiples(541, 1, 500), run(1, 200)),
+    "colliding_candidate_set_libcxx": seed(multiples(307, 1, 300), multiples(307, 1, 300)),
+    "few_candidates_one_residue_libcxx": seed(multiples(16, 257, 480), multiples(16, 1, 16)),
+    "colliding_grown_set_libcxx": seed(multiples(797, 1, 500), run(1, 200)),
 }
 
 

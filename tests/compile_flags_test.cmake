@@ -1,5 +1,5 @@
 # Compiles the headers as a game's build would and runs what it built.
-#   cmake -DCXX=<compiler> -DSOURCE_DIR=... -DWORK_DIR=... -P compile_flags_test.cmake
+#   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=... -P compile_flags_test.cmake
 # C++17 and C++20, with and without exceptions and RTTI, with warnings as
 # errors: the README's example and a program that takes every path must build
 # and run. As C++14 the headers must stop, first of all, with the error that
@@ -18,12 +18,12 @@ foreach(flags IN ITEMS "-std=c++17" "-std=c++20" "-std=c++17 -fno-exceptions -fn
   foreach(source IN LISTS sources)
     get_filename_component(name "${source}" NAME_WE)
     set(program "${WORK_DIR}/${name}")
-    run(${CXX} ${args} ${warnings} -O1 "-I${SOURCE_DIR}" "${source}" -o "${program}")
+    run(${CXX} ${STDLIB} ${args} ${warnings} -O1 "-I${SOURCE_DIR}" "${source}" -o "${program}")
     run("${program}")
   endforeach()
 endforeach()
 
-execute_process(COMMAND ${CXX} -std=c++14 "-I${SOURCE_DIR}" -fsyntax-only "${SOURCE_DIR}/tests/consumer/main.cpp"
+execute_process(COMMAND ${CXX} ${STDLIB} -std=c++14 "-I${SOURCE_DIR}" -fsyntax-only "${SOURCE_DIR}/tests/consumer/main.cpp"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 string(REGEX MATCH "error: [^\n]*" first_error "${out}")
 if(status EQUAL 0 OR NOT first_error MATCHES "need C\\+\\+17 or later")

@@ -1,5 +1,6 @@
 # Builds and runs the consumer project against this one.
-#   cmake -DMODE=<mode> -DSOURCE_DIR=... -DBINARY_DIR=... -DWORK_DIR=... -DCXX=... -P consumer_test.cmake
+#   cmake -DMODE=<mode> -DSOURCE_DIR=... -DBINARY_DIR=... -DWORK_DIR=... -DCXX=... [-DCXXFLAGS=...]
+#         -P consumer_test.cmake
 # install:              a fresh install of the build; checks the install tree,
 #                       then find_package(attack_boost COMPONENTS membership)
 # unknown_component:    find_package with an unknown component must fail
@@ -16,7 +17,9 @@ endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(consumer "${SOURCE_DIR}/tests/consumer")
-set(configure ${CMAKE_COMMAND} -S "${consumer}" -B "${WORK_DIR}/build" -G Ninja -DCMAKE_CXX_COMPILER=${CXX})
+set(configure ${CMAKE_COMMAND} -S "${consumer}" -B "${WORK_DIR}/build" -G Ninja -DCMAKE_CXX_COMPILER=${CXX}
+  "-DCMAKE_CXX_FLAGS=${CXXFLAGS}")
+separate_arguments(cxxflags UNIX_COMMAND "${CXXFLAGS}")
 
 if(MODE STREQUAL "install")
   install_fresh()
@@ -55,7 +58,7 @@ elseif(MODE STREQUAL "pkgconfig")
   endif()
   separate_arguments(cflags UNIX_COMMAND "${cflags}")
   file(MAKE_DIRECTORY "${WORK_DIR}/build")
-  run(${CXX} -std=c++17 ${cflags} "${consumer}/main.cpp" -o "${WORK_DIR}/build/app")
+  run(${CXX} ${cxxflags} -std=c++17 ${cflags} "${consumer}/main.cpp" -o "${WORK_DIR}/build/app")
   run("${WORK_DIR}/build/app")
   return()
 elseif(MODE STREQUAL "subdirectory")
