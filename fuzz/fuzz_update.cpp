@@ -42,8 +42,8 @@ constexpr std::size_t maxEntries = 512;
 // Above these (C + 1) * (B + 1) the two quadratic updaters are left out. The
 // forced scan runs for every C, B <= 64, where AttackBoostFixed itself scans;
 // the baseline, which also shifts the list for every removal, to 16.
-constexpr std::size_t maxScanWork = 65 * 65;
-constexpr std::size_t maxBaselineWork = 17 * 17;
+constexpr std::size_t maxScanWork = std::size_t {65} * 65;
+constexpr std::size_t maxBaselineWork = std::size_t {17} * 17;
 
 struct Input {
     Ids list;

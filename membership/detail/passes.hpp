@@ -277,8 +277,8 @@ inline namespace ATTACK_BOOST_ABI {
             // Declared before the sets, so it outlives them.
             MonotonicArena arena(arenaBytes<KeyEqual>(c, b, keyed));
             const ArenaAllocator<std::int32_t> allocator(arena);
-            std::int32_t* const added = arena.allocateArray<std::int32_t>(c);
-            std::int32_t* const kept = arena.allocateArray<std::int32_t>(b);
+            auto* const added = arena.allocateArray<std::int32_t>(c);
+            auto* const kept = arena.allocateArray<std::int32_t>(b);
 
             // Reserved so that it never rehashes while the candidates go in.
             Set candidateSet(allocator, keyed);

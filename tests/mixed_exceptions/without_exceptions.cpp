@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-std::size_t updateWithoutExceptions(const std::vector<std::int32_t>& list,
-    const std::vector<std::int32_t>& candidates)
+std::size_t updateWithoutExceptions(
+    const std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates)
 {
     AttackBoostFixed updater;
     updater.currentAttackBoostUnits = list;
