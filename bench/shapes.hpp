@@ -93,7 +93,7 @@ inline Input oneChanged(std::int32_t n)
     return input;
 }
 
-// Crafted ids. Each needs about N * N < 2^31, so they stop at N = 32,768.
+// Crafted ids (tests/fixtures.hpp says how they collide).
 
 // The list and the candidates in one bucket of the candidate set.
 inline Input collidingCandidates(std::int32_t n)
@@ -107,26 +107,37 @@ inline Input collidingCandidates(std::int32_t n)
 inline Input collidingList(std::int32_t n)
 {
     Input input {fixtures::collidingInGrownSet(n), {}};
-    // The new ids are below the bucket count, so none is a multiple of it.
+    // The new ids are below the bucket count, so none shares the list's buckets.
     input.candidates.assign(input.list.begin(), input.list.begin() + n / 2);
     input.candidates = concat(std::move(input.candidates), iota(1, n - n / 2));
     return input;
 }
 
-// 16 of the candidates in one bucket of the candidate set, and every listed id,
-// none a candidate, in the same residue: each look-up of the removal pass walks
-// the 16-long chain, as long as the chain watch lets any one reading be, so it
-// is the budget that stops them.
+// 16 of the candidates in one bucket of the candidate set, and the listed ids,
+// none a candidate, in the same bucket as far as 32-bit ids allow: each such
+// look-up of the removal pass walks the 16-long chain, as long as the chain
+// watch lets any one reading be, so it is the budget that stops them.
 inline Input collidingLookups(std::int32_t n)
 {
     const Ids chain = fixtures::collidingInReservedSet(n);
     const std::int32_t m = chain.front();
     const std::int32_t shared = std::min(n, 16);
-    Input input {fixtures::multiplesOf(m, shared + n), {}};
+    Input input {fixtures::sharingBuckets(m, shared + n), {}};
     input.list.erase(input.list.begin(), input.list.begin() + shared);
     input.candidates.assign(chain.begin(), chain.begin() + shared);
-    // The other candidates are below m, so none is a multiple of it.
+    // The other candidates are below m, so none shares the listed ids' bucket.
     input.candidates = concat(std::move(input.candidates), iota(1, n - shared));
+    return input;
+}
+
+// The list timed to the current set's rehashes: the last N / 16 insertions
+// before each share a bucket of the table they go into. The self-check's
+// shape: half of it kept, as many new honest ids.
+inline Input rehashTimed(std::int32_t n)
+{
+    Input input {fixtures::rehashTimed(n, std::max(1, n / 16)), {}};
+    input.candidates.assign(input.list.begin(), input.list.begin() + n / 2);
+    input.candidates = concat(std::move(input.candidates), iota(-n, n - n / 2));
     return input;
 }
 
@@ -136,6 +147,8 @@ struct Shape {
     std::int32_t maxN; // beyond this the shape is not run
 };
 
+// The benchmark runs crafted shapes up to here, where the scan-based baseline
+// and release 1.0 take about a second; bench/compare.cpp goes further.
 constexpr std::int32_t craftedMaxN = 32768;
 
 inline const std::vector<Shape>& all()
@@ -152,7 +165,19 @@ inline const std::vector<Shape>& all()
         {"colliding_candidates", collidingCandidates, craftedMaxN},
         {"colliding_list", collidingList, craftedMaxN},
         {"colliding_lookups", collidingLookups, craftedMaxN},
+        {"colliding_rehash_timed", rehashTimed, craftedMaxN},
     };
+    return list;
+}
+
+inline std::vector<Shape> crafted()
+{
+    std::vector<Shape> list;
+    for (const Shape& shape : all()) {
+        if (shape.name.rfind("colliding", 0) == 0) {
+            list.push_back(shape);
+        }
+    }
     return list;
 }
 

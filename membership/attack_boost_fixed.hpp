@@ -46,15 +46,15 @@
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
-    class AttackBoostFixed {
-    public:
-        std::vector<std::int32_t> currentAttackBoostUnits;
+class AttackBoostFixed {
+public:
+    std::vector<std::int32_t> currentAttackBoostUnits;
 
-        void updateBoost(const std::vector<std::int32_t>& candidates)
-        {
-            detail::update(currentAttackBoostUnits, candidates);
-        }
-    };
+    void updateBoost(const std::vector<std::int32_t>& candidates)
+    {
+        detail::update(currentAttackBoostUnits, candidates);
+    }
+};
 
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

@@ -17,200 +17,196 @@
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
-    namespace detail {
+namespace detail {
 
-        // Hands out memory by bumping a pointer through chunks taken from the global
-        // heap, and returns all of it when destroyed. The first chunk is taken on the
-        // first request, sized by the hint; later ones at least double.
-        class MonotonicArena {
-        public:
-            explicit MonotonicArena(std::size_t initialBytes) noexcept
-                : nextChunkBytes_(initialBytes)
-            {
-            }
-            MonotonicArena(const MonotonicArena&) = delete;
-            MonotonicArena& operator=(const MonotonicArena&) = delete;
+// Hands out memory by bumping a pointer through chunks taken from the global
+// heap, and returns all of it when destroyed. The first chunk is taken on the
+// first request, sized by the hint; later ones at least double.
+class MonotonicArena {
+public:
+    explicit MonotonicArena(std::size_t initialBytes) noexcept
+        : nextChunkBytes_(initialBytes)
+    {
+    }
+    MonotonicArena(const MonotonicArena&) = delete;
+    MonotonicArena& operator=(const MonotonicArena&) = delete;
 
-            ~MonotonicArena()
-            {
-                while (chunks_ != nullptr) {
-                    Chunk* const previous = chunks_->previous;
-                    ::operator delete(chunks_);
-                    chunks_ = previous;
-                }
-            }
-
-            void* allocate(std::size_t bytes, std::size_t alignment)
-            {
-                void* p = next_;
-                std::size_t space = available_;
-                if (std::align(alignment, bytes, p, space) == nullptr) {
-                    if (bytes > std::numeric_limits<std::size_t>::max() / 2 - alignment) {
-                        throwBadAlloc();
-                    }
-                    addChunk(bytes + alignment);
-                    p = next_;
-                    space = available_;
-                    std::align(alignment, bytes, p, space);
-                }
-                next_ = static_cast<std::byte*>(p) + bytes;
-                available_ = space - bytes;
-                return p;
-            }
-
-            // Room for count values of T, left uninitialized (T is trivial).
-            template <class T>
-            T* allocateArray(std::size_t count)
-            {
-                if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
-                    throwBadAlloc();
-                }
-                return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
-            }
-
-        private:
-            struct Chunk {
-                Chunk* previous;
-            };
-
-            void addChunk(std::size_t minimumBytes)
-            {
-                const std::size_t bytes = std::max(minimumBytes, nextChunkBytes_);
-                void* const raw
-                    = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
-                chunks_ = ::new (raw) Chunk {chunks_};
-                next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
-                available_ = bytes;
-                nextChunkBytes_
-                    = bytes <= std::numeric_limits<std::size_t>::max() / 4 ? 2 * bytes : bytes;
-            }
-
-            Chunk* chunks_ = nullptr;
-            std::byte* next_ = nullptr;
-            std::size_t available_ = 0;
-            std::size_t nextChunkBytes_;
-        };
-
-        // A standard allocator over a MonotonicArena. Deallocation does nothing: the
-        // arena returns everything at once. Non-virtual, so the containers' node
-        // allocations inline to a pointer bump.
-        template <class T>
-        class ArenaAllocator {
-        public:
-            using value_type = T;
-
-            explicit ArenaAllocator(MonotonicArena& arena) noexcept
-                : arena_(&arena)
-            {
-            }
-            template <class U>
-            ArenaAllocator(const ArenaAllocator<U>& other) noexcept
-                : arena_(other.arena_)
-            {
-            }
-
-            T* allocate(std::size_t n)
-            {
-                if (n > std::numeric_limits<std::size_t>::max() / elementBytes) {
-                    throwBadAlloc();
-                }
-                return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
-            }
-
-            void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
-
-            template <class U>
-            bool operator==(const ArenaAllocator<U>& other) const noexcept
-            {
-                return arena_ == other.arena_;
-            }
-            template <class U>
-            bool operator!=(const ArenaAllocator<U>& other) const noexcept
-            {
-                return arena_ != other.arena_;
-            }
-
-        private:
-            template <class U>
-            friend class ArenaAllocator;
-
-            // The containers rebind to their nodes and to bucket pointers: for the
-            // latter T is a pointer, and its own size is the one wanted.
-            static constexpr std::size_t elementBytes
-                = sizeof(T); // NOLINT(bugprone-sizeof-expression)
-
-            MonotonicArena* arena_;
-        };
-
-        // Records the size of the type that a container rebinds it to when it asks
-        // for one object at a time, which the unordered containers do for nodes only
-        // (their bucket arrays come in twos or more). Memory is the global heap's.
-        template <class T>
-        class NodeSizeProbe {
-        public:
-            using value_type = T;
-
-            explicit NodeSizeProbe(std::size_t& nodeBytes) noexcept
-                : nodeBytes_(&nodeBytes)
-            {
-            }
-            template <class U>
-            NodeSizeProbe(const NodeSizeProbe<U>& other) noexcept
-                : nodeBytes_(other.nodeBytes_)
-            {
-            }
-
-            T* allocate(std::size_t n)
-            {
-                if (n == 1) {
-                    *nodeBytes_
-                        = std::max(*nodeBytes_, sizeof(T)); // NOLINT(bugprone-sizeof-expression)
-                }
-                return std::allocator<T>().allocate(n);
-            }
-            void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-
-            template <class U>
-            bool operator==(const NodeSizeProbe<U>& other) const noexcept
-            {
-                return nodeBytes_ == other.nodeBytes_;
-            }
-            template <class U>
-            bool operator!=(const NodeSizeProbe<U>& other) const noexcept
-            {
-                return nodeBytes_ != other.nodeBytes_;
-            }
-
-        private:
-            template <class U>
-            friend class NodeSizeProbe;
-
-            std::size_t* nodeBytes_;
-        };
-
-        // The bytes of one node of a std::unordered_set of ids with this hash and
-        // equality: the node type is the standard library's own and has no name, so
-        // it is learnt once per process from a set of one element on the probe.
-        template <class Hash, class KeyEqual>
-        std::size_t nodeBytes(const Hash& hash)
-        {
-            static const std::size_t bytes = [&hash] {
-                std::size_t recorded = 0;
-                std::unordered_set<std::int32_t, Hash, KeyEqual, NodeSizeProbe<std::int32_t>> probe(
-                    0, hash, KeyEqual(), NodeSizeProbe<std::int32_t>(recorded));
-                probe.insert(0);
-                return recorded;
-            }();
-            return bytes;
+    ~MonotonicArena()
+    {
+        while (chunks_ != nullptr) {
+            Chunk* const previous = chunks_->previous;
+            ::operator delete(chunks_);
+            chunks_ = previous;
         }
+    }
 
-        // Bucket pointers that a set takes per element, with the arrays that its
-        // rehashes left in the arena: a set reserved up front takes one array of about
-        // one bucket an element; one grown by doubling up to four, counting the
-        // arrays it outgrew.
-        inline constexpr std::size_t reservedBucketsPerElement = 1;
-        inline constexpr std::size_t grownBucketsPerElement = 4;
+    void* allocate(std::size_t bytes, std::size_t alignment)
+    {
+        void* p = next_;
+        std::size_t space = available_;
+        if (std::align(alignment, bytes, p, space) == nullptr) {
+            if (bytes > std::numeric_limits<std::size_t>::max() / 2 - alignment) {
+                throwBadAlloc();
+            }
+            addChunk(bytes + alignment);
+            p = next_;
+            space = available_;
+            std::align(alignment, bytes, p, space);
+        }
+        next_ = static_cast<std::byte*>(p) + bytes;
+        available_ = space - bytes;
+        return p;
+    }
 
-    } // namespace detail
+    // Room for count values of T, left uninitialized (T is trivial).
+    template <class T>
+    T* allocateArray(std::size_t count)
+    {
+        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+            throwBadAlloc();
+        }
+        return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
+    }
+
+private:
+    struct Chunk {
+        Chunk* previous;
+    };
+
+    void addChunk(std::size_t minimumBytes)
+    {
+        const std::size_t bytes = std::max(minimumBytes, nextChunkBytes_);
+        void* const raw = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
+        chunks_ = ::new (raw) Chunk {chunks_};
+        next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
+        available_ = bytes;
+        nextChunkBytes_ = bytes <= std::numeric_limits<std::size_t>::max() / 4 ? 2 * bytes : bytes;
+    }
+
+    Chunk* chunks_ = nullptr;
+    std::byte* next_ = nullptr;
+    std::size_t available_ = 0;
+    std::size_t nextChunkBytes_;
+};
+
+// A standard allocator over a MonotonicArena. Deallocation does nothing: the
+// arena returns everything at once. Non-virtual, so the containers' node
+// allocations inline to a pointer bump.
+template <class T>
+class ArenaAllocator {
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(MonotonicArena& arena) noexcept
+        : arena_(&arena)
+    {
+    }
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept
+        : arena_(other.arena_)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / elementBytes) {
+            throwBadAlloc();
+        }
+        return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
+    }
+
+    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
+
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept
+    {
+        return arena_ == other.arena_;
+    }
+    template <class U>
+    bool operator!=(const ArenaAllocator<U>& other) const noexcept
+    {
+        return arena_ != other.arena_;
+    }
+
+private:
+    template <class U>
+    friend class ArenaAllocator;
+
+    // The containers rebind to their nodes and to bucket pointers: for the
+    // latter T is a pointer, and its own size is the one wanted.
+    static constexpr std::size_t elementBytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+
+    MonotonicArena* arena_;
+};
+
+// Records the size of the type that a container rebinds it to when it asks
+// for one object at a time, which the unordered containers do for nodes only
+// (their bucket arrays come in twos or more). Memory is the global heap's.
+template <class T>
+class NodeSizeProbe {
+public:
+    using value_type = T;
+
+    explicit NodeSizeProbe(std::size_t& nodeBytes) noexcept
+        : nodeBytes_(&nodeBytes)
+    {
+    }
+    template <class U>
+    NodeSizeProbe(const NodeSizeProbe<U>& other) noexcept
+        : nodeBytes_(other.nodeBytes_)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n == 1) {
+            *nodeBytes_ = std::max(*nodeBytes_, sizeof(T)); // NOLINT(bugprone-sizeof-expression)
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+
+    template <class U>
+    bool operator==(const NodeSizeProbe<U>& other) const noexcept
+    {
+        return nodeBytes_ == other.nodeBytes_;
+    }
+    template <class U>
+    bool operator!=(const NodeSizeProbe<U>& other) const noexcept
+    {
+        return nodeBytes_ != other.nodeBytes_;
+    }
+
+private:
+    template <class U>
+    friend class NodeSizeProbe;
+
+    std::size_t* nodeBytes_;
+};
+
+// The bytes of one node of a std::unordered_set of ids with this hash and
+// equality: the node type is the standard library's own and has no name, so
+// it is learnt once per process from a set of one element on the probe.
+template <class Hash, class KeyEqual>
+std::size_t nodeBytes(const Hash& hash)
+{
+    static const std::size_t bytes = [&hash] {
+        std::size_t recorded = 0;
+        std::unordered_set<std::int32_t, Hash, KeyEqual, NodeSizeProbe<std::int32_t>> probe(
+            0, hash, KeyEqual(), NodeSizeProbe<std::int32_t>(recorded));
+        probe.insert(0);
+        return recorded;
+    }();
+    return bytes;
+}
+
+// Bucket pointers that a set takes per element, with the arrays that its
+// rehashes left in the arena: a set reserved up front takes one array of about
+// one bucket an element; one grown by doubling up to four, counting the
+// arrays it outgrew.
+inline constexpr std::size_t reservedBucketsPerElement = 1;
+inline constexpr std::size_t grownBucketsPerElement = 4;
+
+} // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

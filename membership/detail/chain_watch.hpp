@@ -33,110 +33,109 @@
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
-    namespace detail {
+namespace detail {
 
-        // Estimated chain nodes that the sets of one update may walk, each, before
-        // they are rebuilt. With a load factor of at most 1, an operation on
-        // well-spread ids walks one or two nodes: four per operation leaves room for
-        // the estimate's spread, and the constant for the few samples of small sets.
-        constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
-        {
-            return 4 * (static_cast<std::uint64_t>(candidates) + listed) + 512;
+// Estimated chain nodes that the sets of one update may walk, each, before
+// they are rebuilt. With a load factor of at most 1, an operation on
+// well-spread ids walks one or two nodes: four per operation leaves room for
+// the estimate's spread, and the constant for the few samples of small sets.
+constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
+{
+    return 4 * (static_cast<std::uint64_t>(candidates) + listed) + 512;
+}
+
+// One reading of more nodes than this sets the rebuild off at once. With a
+// load factor of at most 1, well-spread ids make such a chain with a
+// probability of about one in 10^15 per bucket; shorter chains count against
+// the budget instead.
+inline constexpr std::size_t longChain = 16;
+
+// The watches read one chain for every this many operations.
+inline constexpr std::size_t watchBlock = 128;
+
+// Picks the operation of each block that a watch reads: xorshift64 from a
+// per-call secret seed, cheap and good enough to place samples.
+class SampleRandom {
+public:
+    explicit SampleRandom(std::uint64_t seed) noexcept
+        : state_(seed | 1U)
+    {
+    }
+    // Uniform enough in [0, n), for n <= watchBlock.
+    std::size_t below(std::size_t n) noexcept
+    {
+        state_ ^= state_ << 13U;
+        state_ ^= state_ >> 7U;
+        state_ ^= state_ << 17U;
+        return static_cast<std::size_t>((state_ >> 32U) * n >> 32U);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// The number of nodes in the chain that an operation for id walks. A set may
+// have no buckets at all (libc++ leaves an empty set so), and then there is no
+// chain to read: bucket() would name a bucket that does not exist.
+template <class StdSet>
+std::size_t chainLength(const StdSet& set, std::int32_t id) noexcept
+{
+    return set.bucket_count() == 0 ? 0 : set.bucket_size(set.bucket(id));
+}
+
+// Watches one IdSet (id_set.hpp) over the operations of one update.
+class ChainWatch {
+public:
+    // Operations until the update ends are budgeted at budget walked nodes.
+    template <class Set>
+    ChainWatch(const Set& set, std::uint64_t budget) noexcept
+        : bucketCount_(bucketCount(set))
+        , budget_(budget)
+        , watching_(!set.keyed())
+    {
+    }
+
+    // Before a block whose first operation is for id. If the set has rehashed
+    // since the last look, that operation's chain is read in the new buckets.
+    template <class Set>
+    void beforeBlock(Set& set, std::int32_t id)
+    {
+        if (watching_ && bucketCount(set) != bucketCount_) {
+            bucketCount_ = bucketCount(set);
+            read(set, id, 1);
         }
+    }
 
-        // One reading of more nodes than this sets the rebuild off at once. With a
-        // load factor of at most 1, well-spread ids make such a chain with a
-        // probability of about one in 10^15 per bucket; shorter chains count against
-        // the budget instead.
-        inline constexpr std::size_t longChain = 16;
-
-        // The watches read one chain for every this many operations.
-        inline constexpr std::size_t watchBlock = 128;
-
-        // Picks the operation of each block that a watch reads: xorshift64 from a
-        // per-call secret seed, cheap and good enough to place samples.
-        class SampleRandom {
-        public:
-            explicit SampleRandom(std::uint64_t seed) noexcept
-                : state_(seed | 1U)
-            {
-            }
-            // Uniform enough in [0, n), for n <= watchBlock.
-            std::size_t below(std::size_t n) noexcept
-            {
-                state_ ^= state_ << 13U;
-                state_ ^= state_ >> 7U;
-                state_ ^= state_ << 17U;
-                return static_cast<std::size_t>((state_ >> 32U) * n >> 32U);
-            }
-
-        private:
-            std::uint64_t state_;
-        };
-
-        // The number of nodes in the chain that an operation for id walks. A set may
-        // have no buckets at all (libc++ leaves an empty set so), and then there is no
-        // chain to read: bucket() would name a bucket that does not exist.
-        template <class StdSet>
-        std::size_t chainLength(const StdSet& set, std::int32_t id) noexcept
-        {
-            return set.bucket_count() == 0 ? 0 : set.bucket_size(set.bucket(id));
+    // Reads the chain of id, which stands for that many operations walked in
+    // the set as it is now. May rebuild the set keyed: std::bad_alloc then
+    // propagates, and the set is as it was.
+    template <class Set>
+    void read(Set& set, std::int32_t id, std::size_t operations)
+    {
+        if (!watching_) {
+            return;
         }
+        const std::size_t chain = set.visit([id](const auto& s) { return chainLength(s, id); });
+        walked_ += static_cast<std::uint64_t>(operations) * chain;
+        if (chain > longChain || walked_ > budget_) {
+            set.rekey();
+            watching_ = false;
+        }
+    }
 
-        // Watches one IdSet (id_set.hpp) over the operations of one update.
-        class ChainWatch {
-        public:
-            // Operations until the update ends are budgeted at budget walked nodes.
-            template <class Set>
-            ChainWatch(const Set& set, std::uint64_t budget) noexcept
-                : bucketCount_(bucketCount(set))
-                , budget_(budget)
-                , watching_(!set.keyed())
-            {
-            }
+private:
+    template <class Set>
+    static std::size_t bucketCount(const Set& set) noexcept
+    {
+        return set.visit([](const auto& s) { return s.bucket_count(); });
+    }
 
-            // Before a block whose first operation is for id. If the set has rehashed
-            // since the last look, that operation's chain is read in the new buckets.
-            template <class Set>
-            void beforeBlock(Set& set, std::int32_t id)
-            {
-                if (watching_ && bucketCount(set) != bucketCount_) {
-                    bucketCount_ = bucketCount(set);
-                    read(set, id, 1);
-                }
-            }
+    std::size_t bucketCount_;
+    std::uint64_t budget_;
+    std::uint64_t walked_ = 0;
+    bool watching_;
+};
 
-            // Reads the chain of id, which stands for that many operations walked in
-            // the set as it is now. May rebuild the set keyed: std::bad_alloc then
-            // propagates, and the set is as it was.
-            template <class Set>
-            void read(Set& set, std::int32_t id, std::size_t operations)
-            {
-                if (!watching_) {
-                    return;
-                }
-                const std::size_t chain
-                    = set.visit([id](const auto& s) { return chainLength(s, id); });
-                walked_ += static_cast<std::uint64_t>(operations) * chain;
-                if (chain > longChain || walked_ > budget_) {
-                    set.rekey();
-                    watching_ = false;
-                }
-            }
-
-        private:
-            template <class Set>
-            static std::size_t bucketCount(const Set& set) noexcept
-            {
-                return set.visit([](const auto& s) { return s.bucket_count(); });
-            }
-
-            std::size_t bucketCount_;
-            std::uint64_t budget_;
-            std::uint64_t walked_ = 0;
-            bool watching_;
-        };
-
-    } // namespace detail
+} // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

@@ -20,100 +20,97 @@
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
-    namespace detail {
+namespace detail {
 
-        template <class KeyEqual>
-        class IdSet {
-        public:
-            // The passes restore nothing after a comparison throws. std::equal_to is
-            // not declared noexcept, but comparing two ints cannot throw.
-            static_assert(
-                std::is_same_v<KeyEqual,
-                    std::equal_to<std::
-                            int32_t>> || std::is_nothrow_invocable_r_v<bool, const KeyEqual&, const std::int32_t&, const std::int32_t&>,
-                "the sets' KeyEqual must not throw");
+template <class KeyEqual>
+class IdSet {
+public:
+    // The passes restore nothing after a comparison throws. std::equal_to is
+    // not declared noexcept, but comparing two ints cannot throw.
+    static constexpr bool nothrowEqual = (std::is_same_v<KeyEqual, std::equal_to<std::int32_t>>)
+        || (std::is_nothrow_invocable_r_v<bool, const KeyEqual&, std::int32_t, std::int32_t>);
+    static_assert(nothrowEqual, "the sets' KeyEqual must not throw");
 
-            using IdentitySet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual,
-                ArenaAllocator<std::int32_t>>;
-            using KeyedSet = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual,
-                ArenaAllocator<std::int32_t>>;
+    using IdentitySet = std::unordered_set<std::int32_t, std::hash<std::int32_t>, KeyEqual,
+        ArenaAllocator<std::int32_t>>;
+    using KeyedSet
+        = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
 
-            // Empty, with the identity hash or keyed from the start.
-            IdSet(const ArenaAllocator<std::int32_t>& allocator, bool keyed)
-            {
-                if (keyed) {
-                    keyed_.emplace(0, KeyedIdHash(secretKey()), KeyEqual(), allocator);
-                } else {
-                    identity_.emplace(0, std::hash<std::int32_t>(), KeyEqual(), allocator);
-                }
+    // Empty, with the identity hash or keyed from the start.
+    IdSet(const ArenaAllocator<std::int32_t>& allocator, bool keyed)
+    {
+        if (keyed) {
+            keyed_.emplace(0, KeyedIdHash(secretKey()), KeyEqual(), allocator);
+        } else {
+            identity_.emplace(0, std::hash<std::int32_t>(), KeyEqual(), allocator);
+        }
+    }
+
+    // Reserves for count elements, now and after a rebuild.
+    void reserve(std::size_t count)
+    {
+        reserveFor_ = count;
+        visit([count](auto& set) { set.reserve(count); });
+    }
+
+    template <class F>
+    decltype(auto) visit(F&& f)
+    {
+        return keyed_ ? f(*keyed_) : f(*identity_);
+    }
+
+    template <class F>
+    decltype(auto) visit(F&& f) const
+    {
+        return keyed_ ? f(*keyed_) : f(*identity_);
+    }
+
+    [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
+
+    [[nodiscard]] bool contains(std::int32_t id) const
+    {
+        return visit([id](const auto& set) { return set.find(id) != set.end(); });
+    }
+
+    // How many more ids the set takes before an insertion makes it rehash, by
+    // the rule that both libstdc++ and libc++ follow: size() may not exceed
+    // bucket_count() * max_load_factor(). A set of no elements and at most one
+    // bucket rehashes on its first insertion in both.
+    [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
+    {
+        return visit([](const auto& set) -> std::size_t {
+            if (set.empty() && set.bucket_count() <= 1) {
+                return 0;
             }
+            const auto limit = static_cast<std::size_t>(static_cast<double>(set.bucket_count())
+                * static_cast<double>(set.max_load_factor()));
+            return limit > set.size() ? limit - set.size() : 0;
+        });
+    }
 
-            // Reserves for count elements, now and after a rebuild.
-            void reserve(std::size_t count)
-            {
-                reserveFor_ = count;
-                visit([count](auto& set) { set.reserve(count); });
-            }
+    // Rebuilds the set with the keyed hash, reserved so that it does not rehash
+    // while it fills. If that runs out of memory, std::bad_alloc propagates and
+    // the set is as it was: the defence is never left off while the update
+    // goes on.
+    void rekey()
+    {
+        if (keyed_) {
+            return;
+        }
+        KeyedSet rebuilt(
+            0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
+        rebuilt.reserve(std::max(identity_->size(), reserveFor_));
+        rebuilt.insert(identity_->begin(), identity_->end());
+        keyed_.emplace(std::move(rebuilt));
+        identity_.reset();
+    }
 
-            template <class F>
-            decltype(auto) visit(F&& f)
-            {
-                return keyed_ ? f(*keyed_) : f(*identity_);
-            }
+private:
+    std::size_t reserveFor_ = 0;
+    std::optional<IdentitySet> identity_;
+    std::optional<KeyedSet> keyed_;
+};
 
-            template <class F>
-            decltype(auto) visit(F&& f) const
-            {
-                return keyed_ ? f(*keyed_) : f(*identity_);
-            }
-
-            [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
-
-            [[nodiscard]] bool contains(std::int32_t id) const
-            {
-                return visit([id](const auto& set) { return set.find(id) != set.end(); });
-            }
-
-            // How many more ids the set takes before an insertion makes it rehash, by
-            // the rule that both libstdc++ and libc++ follow: size() may not exceed
-            // bucket_count() * max_load_factor(). A set of no elements and at most one
-            // bucket rehashes on its first insertion in both.
-            [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
-            {
-                return visit([](const auto& set) -> std::size_t {
-                    if (set.empty() && set.bucket_count() <= 1) {
-                        return 0;
-                    }
-                    const auto limit
-                        = static_cast<std::size_t>(static_cast<double>(set.bucket_count())
-                            * static_cast<double>(set.max_load_factor()));
-                    return limit > set.size() ? limit - set.size() : 0;
-                });
-            }
-
-            // Rebuilds the set with the keyed hash, reserved so that it does not rehash
-            // while it fills. If that runs out of memory, std::bad_alloc propagates and
-            // the set is as it was: the defence is never left off while the update
-            // goes on.
-            void rekey()
-            {
-                if (keyed_) {
-                    return;
-                }
-                KeyedSet rebuilt(
-                    0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
-                rebuilt.reserve(std::max(identity_->size(), reserveFor_));
-                rebuilt.insert(identity_->begin(), identity_->end());
-                keyed_.emplace(std::move(rebuilt));
-                identity_.reset();
-            }
-
-        private:
-            std::size_t reserveFor_ = 0;
-            std::optional<IdentitySet> identity_;
-            std::optional<KeyedSet> keyed_;
-        };
-
-    } // namespace detail
+} // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

@@ -35,19 +35,19 @@
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
-    namespace detail {
+namespace detail {
 
-        // Without exceptions an allocation failure ends the program, as it does in
-        // the standard containers there.
-        [[noreturn]] inline void throwBadAlloc()
-        {
+// Without exceptions an allocation failure ends the program, as it does in
+// the standard containers there.
+[[noreturn]] inline void throwBadAlloc()
+{
 #if ATTACK_BOOST_EXCEPTIONS
-            throw std::bad_alloc();
+    throw std::bad_alloc();
 #else
-            std::abort();
+    std::abort();
 #endif
-        }
+}
 
-    } // namespace detail
+} // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

@@ -1,0 +1,152 @@
+// Two updaters timed against each other in one program, without Google
+// Benchmark, so that it builds with any compiler, standard library and flags:
+//   compare small [rounds]     AttackBoostFixed / AttackBoostDefective, N = 1 to 64,
+//                              every shape
+//   compare previous [rounds]  AttackBoostFixed / release 1.1 and / release 1.0, at
+//                              N = 2,000 and 256,000, on the honest shapes
+//   compare crafted [rounds]   AttackBoostFixed on each crafted shape / on random ids
+//                              of the same size, at N = 2,000, 16,000 and 100,000
+// Each round times a batch of updates by one and then by the other, alternating
+// which goes first; each line gives the median and quartiles of the per-round
+// ratios (below 1: the first is faster). One update is what the self-check
+// times: a fresh object, the list assigned, one update.
+#include "previous/attack_boost_fixed_v1.hpp"
+#include "previous/attack_boost_fixed_v1_1.hpp"
+#include "shapes.hpp"
+
+#include <membership/attack_boost_defective.hpp>
+#include <membership/attack_boost_fixed.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile std::size_t sink = 0;
+
+template <class Updater>
+double secondsFor(const shapes::Input& input, int updates)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < updates; ++i) {
+        Updater updater;
+        updater.currentAttackBoostUnits = input.list;
+        updater.updateBoost(input.candidates);
+        sink = updater.currentAttackBoostUnits.size();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Ratio {
+    double median;
+    double lower;
+    double upper;
+};
+
+// A / B on the inputs a and b, A on a and B on b, in batches of about 2 ms.
+template <class A, class B>
+Ratio ratio(const shapes::Input& a, const shapes::Input& b, int rounds)
+{
+    const double once = std::max(secondsFor<A>(a, 1), secondsFor<B>(b, 1));
+    const int updates = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double first = 0;
+        double second = 0;
+        if (round % 2 == 0) {
+            first = secondsFor<A>(a, updates);
+            second = secondsFor<B>(b, updates);
+        } else {
+            second = secondsFor<B>(b, updates);
+            first = secondsFor<A>(a, updates);
+        }
+        ratios.push_back(first / second);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t size = ratios.size();
+    return {ratios[size / 2], ratios[size / 4], ratios[3 * size / 4]};
+}
+
+void print(const std::string& label, const Ratio& r)
+{
+    std::printf("%-36s %.3f (%.3f to %.3f)\n", label.c_str(), r.median, r.lower, r.upper);
+}
+
+void small(int rounds)
+{
+    std::printf(
+        "AttackBoostFixed / AttackBoostDefective, median (quartiles) of %d rounds\n", rounds);
+    double worst = 0;
+    for (const shapes::Shape& shape : shapes::all()) {
+        for (std::int32_t n = 1; n <= 64; n *= 2) {
+            const shapes::Input input = shape.make(n);
+            const Ratio r = ratio<AttackBoostFixed, AttackBoostDefective>(input, input, rounds);
+            print(shape.name + " N = " + std::to_string(n), r);
+            worst = std::max(worst, r.median);
+        }
+    }
+    std::printf("largest median: %.3f\n", worst);
+}
+
+void previous(int rounds)
+{
+    std::printf(
+        "AttackBoostFixed / releases 1.1 and 1.0, median (quartiles) of %d rounds\n", rounds);
+    for (const std::int32_t n : {2000, 256000}) {
+        for (const shapes::Shape& shape : shapes::all()) {
+            if (shape.name.rfind("colliding", 0) == 0) {
+                continue;
+            }
+            const shapes::Input input = shape.make(n);
+            const std::string label = shape.name + " N = " + std::to_string(n);
+            print(label + " / 1.1",
+                ratio<AttackBoostFixed, AttackBoostFixedV1_1>(input, input, rounds));
+            print(label + " / 1.0",
+                ratio<AttackBoostFixed, AttackBoostFixedV1>(input, input, rounds));
+        }
+    }
+}
+
+void crafted(int rounds)
+{
+    std::printf("AttackBoostFixed on crafted ids / on random ids of the same size, median "
+                "(quartiles) of %d rounds\n",
+        rounds);
+    double worst = 0;
+    for (const std::int32_t n : {2000, 16000, 100000}) {
+        const shapes::Input random = shapes::random(n);
+        for (const shapes::Shape& shape : shapes::crafted()) {
+            const Ratio r
+                = ratio<AttackBoostFixed, AttackBoostFixed>(shape.make(n), random, rounds);
+            print(shape.name + " N = " + std::to_string(n), r);
+            worst = std::max(worst, r.median);
+        }
+    }
+    std::printf("largest median: %.3f\n", worst);
+}
+
+} // namespace
+
+// An allocation failure ends the program uncaught, as it should here.
+int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 21;
+    if (mode == "small") {
+        small(rounds);
+    } else if (mode == "previous") {
+        previous(rounds);
+    } else if (mode == "crafted") {
+        crafted(rounds);
+    } else {
+        std::fprintf(stderr, "usage: compare small|previous|crafted [rounds]\n");
+        return 2;
+    }
+    return 0;
+}
