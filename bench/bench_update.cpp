@@ -4,6 +4,7 @@
 // steady game-loop frame.
 #include "../tests/path_updaters.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
+#include "previous/attack_boost_fixed_v1_1.hpp"
 #include "shapes.hpp"
 #include "two_set_updater.hpp"
 
@@ -97,8 +98,10 @@ std::vector<Updater> updaters()
     std::vector<Updater> list {
         updater<AttackBoostDefective>("defective", {1, scanMaxN}),
         updater<AttackBoostFixed>("fixed"),
-        // Release 1.0's AttackBoostFixed, at the sizes where it is compared.
+        // Releases 1.0's and 1.1's AttackBoostFixed, at the sizes where they
+        // are compared.
         updater<AttackBoostFixedV1>("previous", {2000, 256000}),
+        updater<AttackBoostFixedV1_1>("previous_1_1", {2000, 256000}),
         // The paths forced, around where AttackBoostFixed switches.
         updater<FixedByScan>("scan_path", {1, 4096, false, true}),
         updater<FixedByIdentityHash>("hash_path", {1, 4096, false, true}),
@@ -192,6 +195,31 @@ void registerAll(const std::vector<Updater>& list)
                 b->Arg(n);
             }
             b->Complexity()->Unit(benchmark::kMicrosecond);
+        }
+    }
+    // Around every bucket count of a grown set, where the current set is
+    // exactly full: the cost per id must not jump there.
+    std::vector<std::int32_t> sweep;
+    for (const std::int32_t buckets : shapes::sweepBucketCounts()) {
+        for (const std::int32_t n : {static_cast<std::int32_t>(buckets * 0.9), buckets - 1, buckets,
+                 buckets + 1, static_cast<std::int32_t>(buckets * 1.1)}) {
+            sweep.push_back(n);
+        }
+    }
+    for (const Updater& u : list) {
+        if (u.name != "fixed" && u.name != "previous_1_1") {
+            continue;
+        }
+        for (const shapes::Shape& shape : shapes::all()) {
+            if (shape.name != "unchanged" && shape.name != "self_check") {
+                continue;
+            }
+            benchmark::internal::Benchmark* b
+                = u.registerShape(u.name + "/size_sweep_" + shape.name, &shape);
+            for (const std::int32_t n : sweep) {
+                b->Arg(n);
+            }
+            b->Unit(benchmark::kMicrosecond);
         }
     }
     const std::array<std::pair<const char*, void (*)(benchmark::State&)>, 2> steady {{

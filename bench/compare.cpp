@@ -6,6 +6,10 @@
 //                              N = 2,000 and 256,000, on the honest shapes
 //   compare crafted [rounds]   AttackBoostFixed on each crafted shape / on random ids
 //                              of the same size, at N = 2,000, 16,000 and 100,000
+//   compare sweep [rounds]     the cost per id at N, around every bucket count that
+//                              libstdc++ or libc++ gives a set grown to between 1,000
+//                              and 50,000 ids, / the cost per id at 0.9 and 1.1 times
+//                              that count, for AttackBoostFixed and release 1.1
 // Each round times a batch of updates by one and then by the other, alternating
 // which goes first; each line gives the median and quartiles of the per-round
 // ratios (below 1: the first is faster). One update is what the self-check
@@ -131,6 +135,46 @@ void crafted(int rounds)
     std::printf("largest median: %.3f\n", worst);
 }
 
+// The cost per id at n / at near.
+template <class Updater>
+double perIdRatio(const shapes::Shape& shape, std::int32_t n, std::int32_t near, int rounds)
+{
+    const Ratio r = ratio<Updater, Updater>(shape.make(n), shape.make(near), rounds);
+    return r.median * near / n;
+}
+
+template <class Updater>
+double sweepOne(const char* name, const shapes::Shape& shape, int rounds)
+{
+    double worst = 0;
+    for (const std::int32_t buckets : shapes::sweepBucketCounts()) {
+        const auto below = static_cast<std::int32_t>(buckets * 0.9);
+        const auto above = static_cast<std::int32_t>(buckets * 1.1);
+        for (const std::int32_t n : {buckets - 1, buckets, buckets + 1}) {
+            const double toBelow = perIdRatio<Updater>(shape, n, below, rounds);
+            const double toAbove = perIdRatio<Updater>(shape, n, above, rounds);
+            std::printf("%-12s %-10s N = %-6d per id / at %d: %.3f, / at %d: %.3f\n", name,
+                shape.name.c_str(), n, below, toBelow, above, toAbove);
+            worst = std::max({worst, toBelow, toAbove});
+        }
+    }
+    return worst;
+}
+
+void sweep(int rounds)
+{
+    std::printf("Cost per id around each bucket count, median of %d rounds\n", rounds);
+    for (const shapes::Shape& shape : shapes::all()) {
+        if (shape.name != "unchanged" && shape.name != "self_check") {
+            continue;
+        }
+        const double fixed = sweepOne<AttackBoostFixed>("fixed", shape, rounds);
+        const double previous = sweepOne<AttackBoostFixedV1_1>("release 1.1", shape, rounds);
+        std::printf(
+            "largest, %s: fixed %.3f, release 1.1 %.3f\n", shape.name.c_str(), fixed, previous);
+    }
+}
+
 } // namespace
 
 // An allocation failure ends the program uncaught, as it should here.
@@ -144,8 +188,10 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         previous(rounds);
     } else if (mode == "crafted") {
         crafted(rounds);
+    } else if (mode == "sweep") {
+        sweep(rounds);
     } else {
-        std::fprintf(stderr, "usage: compare small|previous|crafted [rounds]\n");
+        std::fprintf(stderr, "usage: compare small|previous|crafted|sweep [rounds]\n");
         return 2;
     }
     return 0;

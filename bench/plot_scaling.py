@@ -27,6 +27,7 @@ UPDATERS = {  # name: (label, line style, line width)
     "defective": ("AttackBoostDefective, the scan it replaces", "-", 1.2),
     "fixed": ("AttackBoostFixed", "-", 2.2),
     "previous": ("AttackBoostFixed of release 1.0", "-.", 1.2),
+    "previous_1_1": ("AttackBoostFixed of release 1.1", "-.", 1.0),
     "scan_path": ("AttackBoostFixed, scan path forced", ":", 1.2),
     "hash_path": ("AttackBoostFixed, hash path forced", ":", 1.2),
     "std_heap": ("its two sets on the global heap, no arena", ":", 1.0),
@@ -36,7 +37,8 @@ UPDATERS = {  # name: (label, line style, line width)
 FIT_FROM = 2000
 SMALL = [1, 2, 4, 8, 16, 32, 64]
 SMALL_SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed"]
-CRAFTED = ["colliding_candidates", "colliding_list", "colliding_lookups"]
+CRAFTED = ["colliding_candidates", "colliding_list", "colliding_lookups", "colliding_rehash_timed"]
+SWEEP = "size_sweep_"  # shapes timed around each bucket count: a table, not a panel
 # The benchmark's own order; shapes it adds later follow in the report's order.
 SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed", "front_removals",
           "duplicates", "random", *CRAFTED, "steady_frames"]
@@ -52,6 +54,7 @@ TITLES = {
     "colliding_candidates": "crafted: list and candidates in one bucket",
     "colliding_list": "crafted: list in one bucket of the grown set",
     "colliding_lookups": "crafted: look-ups into one chain of 16",
+    "colliding_rehash_timed": "crafted: timed to the rehashes",
     "steady_frames": "steady frames: one object, one unit changing",
 }
 
@@ -76,7 +79,7 @@ def load(path):
 
 
 def shapes_of(times):
-    found = list(dict.fromkeys(shape for _, shape in times))
+    found = list(dict.fromkeys(shape for _, shape in times if not shape.startswith(SWEEP)))
     return [s for s in SHAPES if s in found] + [s for s in found if s not in SHAPES]
 
 
@@ -167,12 +170,40 @@ def crafted_table(times):
 
 
 def previous_table(times):
-    rows = ["| shape | N = 2,000 | N = 256,000 |", "|---|---|---|"]
-    for shape in ["self_check", "disjoint", "unchanged", "random"]:
+    rows = ["| shape | ÷ 1.1 at N = 2,000 | ÷ 1.1 at N = 256,000 | ÷ 1.0 at N = 2,000 "
+            "| ÷ 1.0 at N = 256,000 |", "|---|---|---|---|---|"]
+    for shape in ["self_check", "disjoint", "unchanged", "from_empty", "one_changed",
+                  "front_removals", "duplicates", "random"]:
         fixed = times.get(("fixed", shape), {})
-        previous = times.get(("previous", shape), {})
-        cells = [ratio(fixed.get(n), previous.get(n)) for n in (2000, 256000)]
+        cells = []
+        for previous in ("previous_1_1", "previous"):
+            points = times.get((previous, shape), {})
+            cells += [ratio(fixed.get(n), points.get(n)) for n in (2000, 256000)]
         rows.append(f"| {shape.replace('_', ' ')} | " + " | ".join(cells) + " |")
+    return "\n".join(rows)
+
+
+def sweep_table(times):
+    """The cost per id at each bucket count and either side of it, over the
+    cost per id at 0.9 and 1.1 times it: the largest of those ratios."""
+    rows = ["| updater | shape | largest cost per id ÷ at 0.9 or 1.1 times the bucket count | at N |",
+            "|---|---|---|---|"]
+    for updater in ("fixed", "previous_1_1"):
+        for shape in ("self_check", "unchanged"):
+            points = times.get((updater, SWEEP + shape), {})
+            if not points:
+                continue
+            ns = sorted(points)
+            worst, at = 0.0, None
+            # The sizes come in fives: 0.9 P, P - 1, P, P + 1, 1.1 P.
+            for i in range(0, len(ns) - 4, 5):
+                below, above = ns[i], ns[i + 4]
+                for n in ns[i + 1:i + 4]:
+                    per_id = points[n] / n
+                    r = max(per_id / (points[below] / below), per_id / (points[above] / above))
+                    if r > worst:
+                        worst, at = r, n
+            rows.append(f"| {UPDATERS[updater][0]} | {shape.replace('_', ' ')} | {worst:.2f} | {at:,} |")
     return "\n".join(rows)
 
 
@@ -235,7 +266,8 @@ def main():
         ("AttackBoostFixed / AttackBoostDefective at small N", small_table(times)),
         ("Scan path / hash path, both forced", paths_table(times)),
         ("Crafted ids", crafted_table(times)),
-        ("AttackBoostFixed / release 1.0 on honest ids", previous_table(times)),
+        ("AttackBoostFixed / releases 1.1 and 1.0 on honest ids", previous_table(times)),
+        ("Cost per id around the bucket counts", sweep_table(times)),
         ("Every updater on the self-check's shape", table(times)),
         ("AttackBoostFixed shape by shape, against the flat sets", shape_table(times)),
     ]:

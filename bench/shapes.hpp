@@ -170,6 +170,16 @@ inline const std::vector<Shape>& all()
     return list;
 }
 
+// The bucket counts, between 1,000 and 50,000, of a std::unordered_set of
+// ids grown one insertion at a time, as the current set is: libstdc++'s and
+// libc++'s. At N equal to one of them the set is exactly full.
+inline const std::vector<std::int32_t>& sweepBucketCounts()
+{
+    static const std::vector<std::int32_t> counts {
+        1109, 1597, 2357, 3203, 5087, 6421, 10273, 12853, 20753, 25717, 42043};
+    return counts;
+}
+
 inline std::vector<Shape> crafted()
 {
     std::vector<Shape> list;

@@ -147,24 +147,28 @@ inline void scanPasses(Ids& list, const Ids& candidates)
 // the sets with their own types, and stay out of line: inlined next to the
 // watches, they compiled to code that ran up to 30% slower on honest ids.
 //
-// The two that insert into a set stop before the operation that would add an
-// id to it beyond room, that is before the insertion that would make it
-// rehash, and return how many operations they ran. At room 0 they run the
-// operations that find their id, and stop at the first that does not; the
-// caller runs that one on its own.
+// The two that insert into a set come in two kinds. Unlimited, for a block of
+// no more operations than the set has room for, so that it cannot rehash:
+// nothing but the set's operations. Limited, for a nearly full set: they stop
+// before the operation that would add an id beyond room, that is before the
+// insertion that would make the set rehash, and return how many operations
+// they ran. At room 0 they run the operations that find their id, and stop at
+// the first that does not; the caller runs that one on its own.
 
-template <class Set, class Meter>
+template <bool limited, class Set, class Meter>
 ATTACK_BOOST_NOINLINE std::size_t insertBlock(
     Set& set, const std::int32_t* ids, std::size_t count, std::size_t room, Meter& meter)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t id = ids[i];
-        if (room == 0) {
-            if (set.find(id) == set.end()) {
-                return i;
+        if constexpr (limited) {
+            if (room == 0) {
+                if (set.find(id) == set.end()) {
+                    return i;
+                }
+                meter(set, id);
+                continue;
             }
-            meter(set, id);
-            continue;
         }
         meter(set, id);
         if (set.insert(id).second) {
@@ -176,7 +180,7 @@ ATTACK_BOOST_NOINLINE std::size_t insertBlock(
 
 // Inserting an appended id into currentSet keeps a repeated candidate from
 // being appended twice. The additions go to added, which moves past them.
-template <class CandidateSet, class CurrentSet, class Meter>
+template <bool limited, class CandidateSet, class CurrentSet, class Meter>
 ATTACK_BOOST_NOINLINE std::size_t addBlock(CandidateSet& candidateSet, CurrentSet& currentSet,
     const std::int32_t* ids, std::size_t count, std::size_t room, std::int32_t*& added,
     Meter& meter)
@@ -185,13 +189,21 @@ ATTACK_BOOST_NOINLINE std::size_t addBlock(CandidateSet& candidateSet, CurrentSe
     std::size_t i = 0;
     for (; i < count; ++i) {
         const std::int32_t id = ids[i];
-        if (room == 0 && currentSet.find(id) == currentSet.end()) {
-            break;
+        if constexpr (limited) {
+            if (room == 0) {
+                if (currentSet.find(id) == currentSet.end()) {
+                    break;
+                }
+                meter(candidateSet, id);
+                candidateSet.insert(id);
+                meter(currentSet, id);
+                continue;
+            }
         }
         meter(candidateSet, id);
         candidateSet.insert(id);
         meter(currentSet, id);
-        if (room != 0 && currentSet.insert(id).second) {
+        if (currentSet.insert(id).second) {
             *out++ = id;
             --room;
         }
@@ -243,7 +255,7 @@ void addAndCompact(
     std::vector<std::int32_t> staged(candidates.size() + list.size());
     std::int32_t* const added = staged.data();
     std::int32_t* addedEnd = added;
-    addBlock(candidateSet, currentSet, candidates.data(), candidates.size(),
+    addBlock<false>(candidateSet, currentSet, candidates.data(), candidates.size(),
         std::numeric_limits<std::size_t>::max(), addedEnd, meter);
     std::int32_t* const kept = added + candidates.size();
     const std::int32_t* const keptEnd
@@ -326,7 +338,9 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
         list.data(), b, true, [&](std::int32_t id) { currentWatch.beforeBlock(currentSet, id); },
         [&](std::size_t first, std::size_t count, std::size_t room) {
             return currentSet.visit([&](auto& current) {
-                return insertBlock(current, list.data() + first, count, room, meter);
+                return count <= room
+                    ? insertBlock<false>(current, list.data() + first, count, room, meter)
+                    : insertBlock<true>(current, list.data() + first, count, room, meter);
             });
         },
         [&](std::int32_t id, std::size_t n) { currentWatch.read(currentSet, id, n); });
@@ -341,8 +355,10 @@ void hashPasses(Ids& list, const Ids& candidates, bool keyed, PathReport* report
         [&](std::size_t first, std::size_t count, std::size_t room) {
             return candidateSet.visit([&](auto& candidate) {
                 return currentSet.visit([&](auto& current) {
-                    return addBlock(candidate, current, candidates.data() + first, count, room,
-                        addedEnd, meter);
+                    const std::int32_t* const ids = candidates.data() + first;
+                    return count <= room
+                        ? addBlock<false>(candidate, current, ids, count, room, addedEnd, meter)
+                        : addBlock<true>(candidate, current, ids, count, room, addedEnd, meter);
                 });
             });
         },
