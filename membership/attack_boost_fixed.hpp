@@ -12,13 +12,13 @@
 // - small updates, C * (2B + C) <= 64 * (2C + B), which holds for every
 //   C, B <= 64: linear scans, and no heap allocation beyond the list's growth,
 //   so a game loop that updates one object every frame allocates nothing;
-// - otherwise O(C + B) expected operations on two std::unordered_set with the
-//   identity hash, their nodes and the staged new list in one per-call arena
-//   (one heap allocation per update, plus the list's growth), and one
-//   compaction pass. If chosen ids make the
-//   sets' chains long, the update notices within O(C + B) walked nodes and goes
-//   on with a hash keyed by a secret drawn once per process: no choice of ids
-//   makes it quadratic.
+// - otherwise O(C + B) expected operations on two std::unordered_set with
+//   std::hash (the identity in libstdc++ and libc++), their nodes and the
+//   staged new list in one per-call arena (one heap allocation per update,
+//   plus the list's growth if it must grow), and one compaction pass. If
+//   chosen ids make the sets' chains long, the update notices within O(C + B)
+//   walked nodes and goes on with a hash keyed by a secret drawn once per
+//   process: no choice of ids makes it quadratic.
 // The machinery is in detail/: passes.hpp (the paths and the choice between
 // them), id_set.hpp, chain_watch.hpp, id_hash.hpp and arena.hpp.
 //

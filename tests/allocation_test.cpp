@@ -7,12 +7,15 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/arena.hpp>
+#include <membership/detail/id_set.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <set>
 #include <string>
@@ -238,6 +241,47 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
         }
     }
     EXPECT_GT(thrown, 0U);
+}
+
+// A rebuild with the keyed hash that cannot allocate lets std::bad_alloc out
+// and leaves the set as it was, with the identity hash and every id: the
+// update then ends with the list as it was, and never goes on with its
+// defence off.
+TEST(AllocationFailure, AFailedKeyedRebuildLeavesTheSetAsItWas)
+{
+    using attack_boost::detail::ArenaAllocator;
+    using attack_boost::detail::IdSet;
+    using attack_boost::detail::MonotonicArena;
+
+    MonotonicArena arena(1024);
+    IdSet<std::equal_to<std::int32_t>> set(ArenaAllocator<std::int32_t>(arena), false);
+    const Ids ids = fixtures::iota(1, 1000);
+    set.visit([&ids](auto& s) { s.insert(ids.begin(), ids.end()); });
+    arena.allocate(arena.available(), 1); // the rebuild must take the heap's memory
+    const auto holdsEveryId = [&set, &ids] {
+        return set.visit([](const auto& s) { return s.size(); }) == ids.size()
+            && std::all_of(
+                ids.begin(), ids.end(), [&set](std::int32_t id) { return set.contains(id); });
+    };
+
+    for (std::size_t k = 1;; ++k) {
+        SCOPED_TRACE("failing allocation " + std::to_string(k) + " of the rebuild");
+        counting_allocator::failAfter(k);
+        bool threw = false;
+        try {
+            set.rekey();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        counting_allocator::failAfter(0);
+        ASSERT_TRUE(holdsEveryId());
+        if (!threw) {
+            EXPECT_TRUE(set.keyed());
+            EXPECT_GT(k, 1U) << "the rebuild allocated nothing: the test proves nothing";
+            break;
+        }
+        EXPECT_FALSE(set.keyed());
+    }
 }
 
 } // namespace

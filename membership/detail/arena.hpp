@@ -58,6 +58,9 @@ public:
         return p;
     }
 
+    // Bytes left in the current chunk.
+    [[nodiscard]] std::size_t available() const noexcept { return available_; }
+
     // Room for count values of T, left uninitialized (T is trivial).
     template <class T>
     T* allocateArray(std::size_t count)
@@ -140,8 +143,8 @@ private:
 };
 
 // Records the size of the type that a container rebinds it to when it asks
-// for one object at a time, which the unordered containers do for nodes only
-// (their bucket arrays come in twos or more). Memory is the global heap's.
+// for one object at a time, which the unordered containers of libstdc++ and
+// libc++ do for nodes only (their bucket arrays come in twos or more). Memory is the global heap's.
 template <class T>
 class NodeSizeProbe {
 public:

@@ -1,10 +1,12 @@
 // The keyed hash of the hash-based updater's sets under attack, and its
 // secret key.
 //
-// The sets hash ids by their identity, std::hash<std::int32_t>, as long as
-// they can: the clustered ids that games hand out land in neighbouring buckets,
-// and no arithmetic is spent on them. Ids chosen to share a bucket defeat it,
-// so a set that walks long chains is rebuilt with the keyed hash
+// The sets hash ids with std::hash<std::int32_t> as long as they can. In
+// libstdc++ and libc++ that is the identity: the clustered ids that games hand
+// out land in neighbouring buckets, and no arithmetic is spent on them. (MSVC's
+// library hashes ints with FNV-1a, which spreads them, but is no more secret.)
+// Ids chosen to share a bucket defeat either, so a set that walks long chains
+// is rebuilt with the keyed hash
 // (chain_watch.hpp): h(x) = (a * x + b) mod 2^64, shifted right by 32, for the
 // 32 bits of x. With a and b uniform and unknown to whoever picks the ids,
 // this multiply-add-shift family is strongly universal onto 32 bits: any two

@@ -73,9 +73,11 @@ public:
     }
 
     // How many more ids the set takes before an insertion makes it rehash, by
-    // the rule that both libstdc++ and libc++ follow: size() may not exceed
+    // the rule that libstdc++ and libc++ follow: size() may not exceed
     // bucket_count() * max_load_factor(). A set of no elements and at most one
-    // bucket rehashes on its first insertion in both.
+    // bucket rehashes on its first insertion in both. (Were a library to
+    // rehash earlier, a block could span a rehash and be read in the new
+    // buckets: a weaker watch, never a wrong list.)
     [[nodiscard]] std::size_t roomBeforeRehash() const noexcept
     {
         return visit([](const auto& set) -> std::size_t {

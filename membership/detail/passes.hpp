@@ -3,9 +3,9 @@
 // Three paths give the same list:
 // - scan: linear scans, for small lists, where a scan of a few cache lines is
 //   cheaper than building any set, and nothing is allocated;
-// - identity hash: the two sets of the standard library with the identity hash,
-//   under a chain watch that rebuilds either set with the keyed hash once its
-//   operations walk long chains;
+// - identity hash: the two sets of the standard library with std::hash (the
+//   identity in libstdc++ and libc++), under a chain watch that rebuilds
+//   either set with the keyed hash once its operations walk long chains;
 // - keyed hash: the same passes with both sets keyed from the start.
 // Strong guarantee, capacity and data() included. The scan appends at the tail,
 // grows the list at most once, and then removes with one stable compaction that
