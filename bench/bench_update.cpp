@@ -101,7 +101,7 @@ std::vector<Updater> updaters()
         // Releases 1.0's and 1.1's AttackBoostFixed, at the sizes where they
         // are compared.
         updater<AttackBoostFixedV1>("previous", {2000, 256000}),
-        updater<AttackBoostFixedV1_1>("previous_1_1", {2000, 256000}),
+        updater<AttackBoostFixedV1Point1>("previous_1_1", {2000, 256000}),
         // The paths forced, around where AttackBoostFixed switches.
         updater<FixedByScan>("scan_path", {1, 4096, false, true}),
         updater<FixedByIdentityHash>("hash_path", {1, 4096, false, true}),

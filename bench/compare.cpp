@@ -110,7 +110,7 @@ void previous(int rounds)
             const shapes::Input input = shape.make(n);
             const std::string label = shape.name + " N = " + std::to_string(n);
             print(label + " / 1.1",
-                ratio<AttackBoostFixed, AttackBoostFixedV1_1>(input, input, rounds));
+                ratio<AttackBoostFixed, AttackBoostFixedV1Point1>(input, input, rounds));
             print(label + " / 1.0",
                 ratio<AttackBoostFixed, AttackBoostFixedV1>(input, input, rounds));
         }
@@ -169,7 +169,7 @@ void sweep(int rounds)
             continue;
         }
         const double fixed = sweepOne<AttackBoostFixed>("fixed", shape, rounds);
-        const double previous = sweepOne<AttackBoostFixedV1_1>("release 1.1", shape, rounds);
+        const double previous = sweepOne<AttackBoostFixedV1Point1>("release 1.1", shape, rounds);
         std::printf(
             "largest, %s: fixed %.3f, release 1.1 %.3f\n", shape.name.c_str(), fixed, previous);
     }

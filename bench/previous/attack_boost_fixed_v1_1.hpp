@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class AttackBoostFixedV1_1 {
+class AttackBoostFixedV1Point1 {
 public:
     std::vector<std::int32_t> currentAttackBoostUnits;
 

@@ -77,6 +77,34 @@ struct NoMeter {
     }
 };
 
+// The index of the first id in ids[0, size), or size. Four entries a round,
+// as libstdc++'s std::find does: the same loop on every standard library, and
+// one whose code does not depend on the caller it is inlined into.
+inline std::size_t findId(const std::int32_t* ids, std::size_t size, std::int32_t id) noexcept
+{
+    std::size_t k = 0;
+    for (; k + 4 <= size; k += 4) {
+        if (ids[k] == id) {
+            return k;
+        }
+        if (ids[k + 1] == id) {
+            return k + 1;
+        }
+        if (ids[k + 2] == id) {
+            return k + 2;
+        }
+        if (ids[k + 3] == id) {
+            return k + 3;
+        }
+    }
+    for (; k < size; ++k) {
+        if (ids[k] == id) {
+            return k;
+        }
+    }
+    return size;
+}
+
 // Whether ids[0, size) holds id. ids[from] is tried first, then the whole
 // range from the start: the same answer as a plain scan, at one comparison
 // more, but ids that are looked up in the order they are stored, as a frame's
@@ -89,12 +117,11 @@ inline bool containsFrom(
         ++from;
         return true;
     }
-    const std::int32_t* const end = ids + size;
-    const std::int32_t* const found = std::find(ids, end, id);
-    if (found == end) {
+    const std::size_t found = findId(ids, size, id);
+    if (found == size) {
         return false;
     }
-    from = static_cast<std::size_t>(found - ids) + 1;
+    from = found + 1;
     return true;
 }
 
