@@ -12,18 +12,22 @@
 //
 // Failure: an allocation failure propagates as std::bad_alloc; the working copy
 // is released, and the list keeps the additions and removals done before it.
-// One thread at a time per object.
+// One thread at a time per object. Like AttackBoostFixed, it lives in an
+// inline namespace named after the exception setting.
 //
 // Use AttackBoostFixed (attack_boost_fixed.hpp), which gives the same lists;
 // this class is kept as the baseline that it is checked and measured against.
 #pragma once
 
 #include "detail/language.hpp"
+#include "detail/scan.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
 
 class AttackBoostDefective {
 public:
@@ -41,19 +45,22 @@ public:
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const std::int32_t id = candidates[i];
             candidateList.push_back(id);
-            if (std::find(currentAttackBoostUnits.begin(), currentAttackBoostUnits.end(), id)
-                == currentAttackBoostUnits.end()) {
+            if (!detail::contains(currentAttackBoostUnits, id)) {
                 currentAttackBoostUnits.push_back(id);
             }
         }
 
         // Walking from the back, an erase only moves entries already visited.
         for (std::size_t i = currentAttackBoostUnits.size(); i-- > 0;) {
-            if (std::find(candidateList.begin(), candidateList.end(), currentAttackBoostUnits[i])
-                == candidateList.end()) {
+            if (!detail::contains(candidateList, currentAttackBoostUnits[i])) {
                 currentAttackBoostUnits.erase(
                     currentAttackBoostUnits.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
 };
+
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+
+using attack_boost::AttackBoostDefective;

@@ -28,7 +28,8 @@
 // valid. That holds for a failure while a set is rebuilt keyed too. Built
 // without exceptions, an allocation failure ends the program, as in the
 // standard containers. The first update that hashes draws the secret from
-// std::random_device; whatever that throws leaves the list as it was too.
+// the platform's generator (getrandom, arc4random_buf or rand_s, and
+// std::random_device elsewhere), which cannot fail the update.
 // Translation units built with and without exceptions may be linked into one
 // program: the class and its machinery live in an inline namespace named
 // after the setting, and the global name is a using-declaration of it.

@@ -7,11 +7,8 @@
 
 #include "language.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <memory>
 #include <new>
 #include <unordered_set>
 
@@ -42,19 +39,17 @@ public:
 
     void* allocate(std::size_t bytes, std::size_t alignment)
     {
-        void* p = next_;
-        std::size_t space = available_;
-        if (std::align(alignment, bytes, p, space) == nullptr) {
-            if (bytes > std::numeric_limits<std::size_t>::max() / 2 - alignment) {
+        std::size_t pad = padding(next_, alignment);
+        if (pad > available_ || bytes > available_ - pad) {
+            if (bytes > SIZE_MAX / 2 - alignment) {
                 throwBadAlloc();
             }
             addChunk(bytes + alignment);
-            p = next_;
-            space = available_;
-            std::align(alignment, bytes, p, space);
+            pad = padding(next_, alignment);
         }
-        next_ = static_cast<std::byte*>(p) + bytes;
-        available_ = space - bytes;
+        std::byte* const p = next_ + pad;
+        next_ = p + bytes;
+        available_ -= pad + bytes;
         return p;
     }
 
@@ -65,7 +60,7 @@ public:
     template <class T>
     T* allocateArray(std::size_t count)
     {
-        if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        if (count > SIZE_MAX / sizeof(T)) {
             throwBadAlloc();
         }
         return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
@@ -76,14 +71,21 @@ private:
         Chunk* previous;
     };
 
+    // Bytes to skip from p to the next multiple of alignment (a power of two).
+    static std::size_t padding(const std::byte* p, std::size_t alignment) noexcept
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        return static_cast<std::size_t>((alignment - address % alignment) % alignment);
+    }
+
     void addChunk(std::size_t minimumBytes)
     {
-        const std::size_t bytes = std::max(minimumBytes, nextChunkBytes_);
+        const std::size_t bytes = minimumBytes > nextChunkBytes_ ? minimumBytes : nextChunkBytes_;
         void* const raw = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
         chunks_ = ::new (raw) Chunk {chunks_};
         next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
         available_ = bytes;
-        nextChunkBytes_ = bytes <= std::numeric_limits<std::size_t>::max() / 4 ? 2 * bytes : bytes;
+        nextChunkBytes_ = bytes <= SIZE_MAX / 4 ? 2 * bytes : bytes;
     }
 
     Chunk* chunks_ = nullptr;
@@ -112,7 +114,7 @@ public:
 
     T* allocate(std::size_t n)
     {
-        if (n > std::numeric_limits<std::size_t>::max() / elementBytes) {
+        if (n > SIZE_MAX / elementBytes) {
             throwBadAlloc();
         }
         return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
@@ -162,12 +164,16 @@ public:
 
     T* allocate(std::size_t n)
     {
-        if (n == 1) {
-            *nodeBytes_ = std::max(*nodeBytes_, sizeof(T)); // NOLINT(bugprone-sizeof-expression)
+        constexpr std::size_t bytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+        if (n == 1 && bytes > *nodeBytes_) {
+            *nodeBytes_ = bytes;
         }
-        return std::allocator<T>().allocate(n);
+        if (n > SIZE_MAX / bytes) {
+            throwBadAlloc();
+        }
+        return static_cast<T*>(::operator new(n* bytes));
     }
-    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    void deallocate(T* p, std::size_t /*n*/) noexcept { ::operator delete(p); }
 
     template <class U>
     bool operator==(const NodeSizeProbe<U>& other) const noexcept

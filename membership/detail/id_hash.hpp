@@ -15,10 +15,34 @@
 
 #include "language.hpp"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+
+// The platform's own generator, which costs a translation unit far less than
+// <random>: getrandom on Linux, arc4random_buf on Apple platforms and the
+// BSDs, rand_s on Windows; std::random_device only where none of them is.
+#if defined(__linux__) && defined(__has_include)
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#define ATTACK_BOOST_GETRANDOM 1
+#endif
+#endif
+#if defined(ATTACK_BOOST_GETRANDOM)
+#include <cerrno>
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)    \
+    || defined(__DragonFly__)
+#include <cstdlib>
+#define ATTACK_BOOST_ARC4RANDOM 1
+#elif defined(_WIN32)
+// The C runtime's, declared as <stdlib.h> declares it under _CRT_RAND_S,
+// which a header cannot count on being defined before <stdlib.h> is first
+// included.
+extern "C" int __cdecl rand_s(unsigned int* randomValue);
+#define ATTACK_BOOST_RAND_S 1
+#else
 #include <random>
+#endif
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
@@ -39,24 +63,76 @@ struct HashKey {
     std::uint64_t sampling; // seeds where the chain watch looks
 };
 
-// Drawn from std::random_device. The clock and an address (randomized by the
-// loader) are mixed in as well, so that a platform whose random_device is
-// deterministic still gets a different key in every run.
-inline HashKey drawHashKey()
+// Fills out with bytes from the platform's generator; false if it failed.
+inline bool platformRandom(unsigned char* out, std::size_t bytes) noexcept
 {
-    std::random_device device;
+#if defined(ATTACK_BOOST_GETRANDOM)
+    while (bytes > 0) {
+        const auto got = getrandom(out, bytes, 0);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        out += got;
+        bytes -= static_cast<std::size_t>(got);
+    }
+    return true;
+#elif defined(ATTACK_BOOST_ARC4RANDOM)
+    arc4random_buf(out, bytes);
+    return true;
+#elif defined(ATTACK_BOOST_RAND_S)
+    for (std::size_t i = 0; i < bytes; ++i) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0) {
+            return false;
+        }
+        out[i] = static_cast<unsigned char>(value);
+    }
+    return true;
+#else
+#if ATTACK_BOOST_EXCEPTIONS
+    try {
+#endif
+        std::random_device device;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            out[i] = static_cast<unsigned char>(device());
+        }
+        return true;
+#if ATTACK_BOOST_EXCEPTIONS
+    } catch (...) {
+        return false;
+    }
+#endif
+#endif
+}
+
+// The wall clock in nanoseconds, to mix in: not secret, but new in every run.
+inline std::uint64_t clockNoise() noexcept
+{
+    std::timespec now {};
+    std::timespec_get(&now, TIME_UTC);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000U
+        + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Drawn from the platform's generator. The clock and an address (randomized
+// by the loader) are mixed in as well, so that a platform whose generator
+// fails or is deterministic still gets a different key in every run.
+inline HashKey drawHashKey() noexcept
+{
+    HashKey key {};
+    // Should the generator fail, the key rests on the clock and the address
+    // alone.
+    static_cast<void>(platformRandom(reinterpret_cast<unsigned char*>(&key), sizeof key));
     std::uint64_t state
-        = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
-        ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&device));
-    const auto draw = [&device, &state] {
-        const std::uint64_t high = device();
-        const std::uint64_t low = device();
-        state = mix64(state ^ (high << 32U) ^ low);
-        return state;
-    };
-    const std::uint64_t multiplier = draw();
-    const std::uint64_t increment = draw();
-    return {multiplier, increment, draw()};
+        = clockNoise() ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&key));
+    for (std::uint64_t* word : {&key.multiplier, &key.increment, &key.sampling}) {
+        state = mix64(state ^ *word);
+        *word = state;
+    }
+    return key;
 }
 
 // Secret per process: drawn on first use, never a constant in the code, so that
@@ -75,8 +151,7 @@ inline std::uint64_t nextSamplingSeed()
 {
     thread_local std::uint64_t calls = 0;
     thread_local const std::uint64_t thread = mix64(
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&calls))
-        ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&calls)) ^ clockNoise());
     return mix64(secretKey().sampling ^ thread ^ ++calls);
 }
 

@@ -9,10 +9,8 @@
 #include "id_hash.hpp"
 #include "language.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
@@ -101,7 +99,7 @@ public:
         }
         KeyedSet rebuilt(
             0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
-        rebuilt.reserve(std::max(identity_->size(), reserveFor_));
+        rebuilt.reserve(identity_->size() > reserveFor_ ? identity_->size() : reserveFor_);
         rebuilt.insert(identity_->begin(), identity_->end());
         keyed_.emplace(std::move(rebuilt));
         identity_.reset();
