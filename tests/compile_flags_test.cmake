@@ -2,7 +2,7 @@
 #   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=... -P compile_flags_test.cmake
 # C++17 and C++20, with and without exceptions and RTTI, with warnings as
 # errors: the README's example and a program that takes every path must build
-# and run. As C++14 the headers must stop, first of all, with the error that
+# and run. As C++14 the headers must stop the build with one error, which
 # names the standard they need.
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
@@ -25,7 +25,8 @@ endforeach()
 
 execute_process(COMMAND ${CXX} ${STDLIB} -std=c++14 "-I${SOURCE_DIR}" -fsyntax-only "${SOURCE_DIR}/tests/consumer/main.cpp"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-string(REGEX MATCH "error: [^\n]*" first_error "${out}")
-if(status EQUAL 0 OR NOT first_error MATCHES "need C\\+\\+17 or later")
-  message(FATAL_ERROR "as C++14 the first error must name C++17; it was '${first_error}':\n${out}")
+string(REGEX MATCHALL "error: [^\n]*" errors "${out}")
+list(LENGTH errors error_count)
+if(status EQUAL 0 OR NOT error_count EQUAL 1 OR NOT errors MATCHES "need C\\+\\+17 or later")
+  message(FATAL_ERROR "as C++14 the build must stop with one error that names C++17; it gave ${error_count}:\n${out}")
 endif()

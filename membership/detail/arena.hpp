@@ -75,7 +75,7 @@ private:
     static std::size_t padding(const std::byte* p, std::size_t alignment) noexcept
     {
         const auto address = reinterpret_cast<std::uintptr_t>(p);
-        return static_cast<std::size_t>((alignment - address % alignment) % alignment);
+        return narrowTo<std::size_t>((alignment - address % alignment) % alignment);
     }
 
     void addChunk(std::size_t minimumBytes)

@@ -41,7 +41,8 @@ namespace detail {
 // the estimate's spread, and the constant for the few samples of small sets.
 constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
 {
-    return 4 * (static_cast<std::uint64_t>(candidates) + listed) + 512;
+    const std::uint64_t operations = candidates; // no narrower than std::size_t anywhere
+    return 4 * (operations + listed) + 512;
 }
 
 // One reading of more nodes than this sets the rebuild off at once. With a
@@ -67,7 +68,7 @@ public:
         state_ ^= state_ << 13U;
         state_ ^= state_ >> 7U;
         state_ ^= state_ << 17U;
-        return static_cast<std::size_t>((state_ >> 32U) * n >> 32U);
+        return narrowTo<std::size_t>((state_ >> 32U) * n >> 32U);
     }
 
 private:
@@ -116,7 +117,8 @@ public:
             return;
         }
         const std::size_t chain = set.visit([id](const auto& s) { return chainLength(s, id); });
-        walked_ += static_cast<std::uint64_t>(operations) * chain;
+        const std::uint64_t walked = operations;
+        walked_ += walked * chain;
         if (chain > longChain || walked_ > budget_) {
             set.rekey();
             watching_ = false;

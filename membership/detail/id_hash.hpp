@@ -126,8 +126,8 @@ inline HashKey drawHashKey() noexcept
     // Should the generator fail, the key rests on the clock and the address
     // alone.
     static_cast<void>(platformRandom(reinterpret_cast<unsigned char*>(&key), sizeof key));
-    std::uint64_t state
-        = clockNoise() ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&key));
+    std::uint64_t state = reinterpret_cast<std::uintptr_t>(&key);
+    state ^= clockNoise();
     for (std::uint64_t* word : {&key.multiplier, &key.increment, &key.sampling}) {
         state = mix64(state ^ *word);
         *word = state;
@@ -150,8 +150,8 @@ inline const HashKey& secretKey()
 inline std::uint64_t nextSamplingSeed()
 {
     thread_local std::uint64_t calls = 0;
-    thread_local const std::uint64_t thread = mix64(
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&calls)) ^ clockNoise());
+    thread_local const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&calls);
+    thread_local const std::uint64_t thread = mix64(address ^ clockNoise());
     return mix64(secretKey().sampling ^ thread ^ ++calls);
 }
 
@@ -168,7 +168,7 @@ public:
     std::size_t operator()(std::int32_t id) const noexcept
     {
         const std::uint64_t x = static_cast<std::uint32_t>(id);
-        return static_cast<std::size_t>((multiplier_ * x + increment_) >> 32U);
+        return narrowTo<std::size_t>((multiplier_ * x + increment_) >> 32U);
     }
 
 private:

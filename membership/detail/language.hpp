@@ -2,9 +2,12 @@
 // or later, with or without exceptions (many engines build without them).
 #pragma once
 
+// Below C++17 the build stops here with one error: #error would let the
+// compiler go on, and bury the message under the errors of the code below and
+// of the program's own. A missing include is fatal in every compiler, and its
+// name is the message.
 #if (defined(_MSVC_LANG) && _MSVC_LANG < 201703L) || (!defined(_MSVC_LANG) && __cplusplus < 201703L)
-#error                                                                                             \
-    "The attack_boost membership headers need C++17 or later: compile with -std=c++17 (or /std:c++17)."
+#include "The attack_boost membership headers need C++17 or later, compile with -std=c++17 or /std:c++17"
 #endif
 
 #include <cstdlib>
@@ -36,6 +39,15 @@
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
+
+// An integer conversion that narrows on some platforms and is none at all on
+// others (std::uint64_t to std::size_t: 32 bits against 64), where a cast
+// would be useless; the caller knows that the value fits.
+template <class To, class From>
+constexpr To narrowTo(From value) noexcept
+{
+    return static_cast<To>(value);
+}
 
 // Without exceptions an allocation failure ends the program, as it does in
 // the standard containers there.

@@ -1,0 +1,26 @@
+# Compiles each public header alone under the strict warning sets that
+# engines build with, warnings as errors:
+#   g++:     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+#            -Wold-style-cast -Wuseless-cast -Wcast-align -Wdouble-promotion
+#   clang++: -Weverything, less the C++98-compatibility and padding families
+#   cmake -DCXX=<compiler> -DFAMILY=gcc|clang [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=...
+#         -P strict_warnings_test.cmake
+
+include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
+
+if(FAMILY STREQUAL "gcc")
+  set(warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast
+    -Wuseless-cast -Wcast-align -Wdouble-promotion)
+else()
+  set(warnings -Weverything -Wno-c++98-compat -Wno-c++98-compat-pedantic -Wno-padded)
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+foreach(standard IN ITEMS 17 20)
+  foreach(header IN ITEMS attack_boost_fixed attack_boost_defective)
+    set(source "${WORK_DIR}/${header}.cpp")
+    file(WRITE "${source}" "#include <membership/${header}.hpp>\n")
+    run(${CXX} ${STDLIB} -std=c++${standard} ${warnings} -Werror "-I${SOURCE_DIR}" -fsyntax-only "${source}")
+  endforeach()
+endforeach()
