@@ -27,6 +27,7 @@ if(MODE STREQUAL "install")
   foreach(file IN ITEMS
       include/attack_boost/membership/attack_boost_fixed.hpp
       include/attack_boost/membership/attack_boost_defective.hpp
+      include/attack_boost/membership/version.hpp
       include/attack_boost/membership/detail/passes.hpp
       share/pkgconfig/attack_boost.pc
       share/doc/attack_boost/LICENSE

@@ -23,7 +23,7 @@ endfunction()
 file(WRITE "${WORK_DIR}/containers.cpp" "#include <vector>\n#include <unordered_set>\n")
 preprocessed_lines(base "${WORK_DIR}/containers.cpp")
 
-foreach(header IN ITEMS attack_boost_fixed attack_boost_defective)
+foreach(header IN ITEMS attack_boost_fixed attack_boost_defective version)
   file(WRITE "${WORK_DIR}/${header}.cpp" "#include <membership/${header}.hpp>\n")
   preprocessed_lines(lines "${WORK_DIR}/${header}.cpp")
   math(EXPR permille "${lines} * 1000 / ${base}")

@@ -10,6 +10,8 @@
 #include "The attack_boost membership headers need C++17 or later, compile with -std=c++17 or /std:c++17"
 #endif
 
+#include "../version.hpp"
+
 #include <cstdlib>
 #include <new>
 
@@ -26,15 +28,22 @@
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting. A game may link translation units built
-// with and without -fno-exceptions; with one name for both, the linker would
-// keep one copy of each inline function, and code built to throw could run a
-// body built without cleanups. Named apart, each keeps its own.
+// namespace named after that setting and the release (v1_2_exceptions,
+// v1_2_no_exceptions). A game may link translation units built with and
+// without -fno-exceptions, or against two releases; with one name for all,
+// the linker would keep one copy of each inline function, and code built to
+// throw could run a body built without cleanups. Named apart, each keeps its
+// own.
 #if ATTACK_BOOST_EXCEPTIONS
-#define ATTACK_BOOST_ABI v1_2_exceptions
+#define ATTACK_BOOST_ABI_SETTING exceptions
 #else
-#define ATTACK_BOOST_ABI v1_2_no_exceptions
+#define ATTACK_BOOST_ABI_SETTING no_exceptions
 #endif
+#define ATTACK_BOOST_ABI_NAME_(major, minor, setting) v##major##_##minor##_##setting
+#define ATTACK_BOOST_ABI_NAME(major, minor, setting) ATTACK_BOOST_ABI_NAME_(major, minor, setting)
+#define ATTACK_BOOST_ABI                                                                           \
+    ATTACK_BOOST_ABI_NAME(                                                                         \
+        ATTACK_BOOST_VERSION_MAJOR, ATTACK_BOOST_VERSION_MINOR, ATTACK_BOOST_ABI_SETTING)
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
