@@ -8,6 +8,8 @@
 # subdirectory:         add_subdirectory of the source tree
 # subdirectory_install: the same, in a project that installs an export set of
 #                       its own that links the library (ATTACK_BOOST_INSTALL=ON)
+# fetchcontent:         FetchContent from the source tree's git repository, at
+#                       its current commit
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
 
@@ -64,6 +66,15 @@ elseif(MODE STREQUAL "pkgconfig")
   return()
 elseif(MODE STREQUAL "subdirectory")
   run(${configure} -DATTACK_BOOST_SOURCE_DIR=${SOURCE_DIR})
+elseif(MODE STREQUAL "fetchcontent")
+  find_program(GIT git REQUIRED)
+  execute_process(COMMAND ${GIT} -C "${SOURCE_DIR}" rev-parse HEAD
+    RESULT_VARIABLE status OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(STATUS "the source tree is not a git repository: nothing to fetch, skipped")
+    return()
+  endif()
+  run(${configure} -DATTACK_BOOST_GIT_REPOSITORY=${SOURCE_DIR} -DATTACK_BOOST_GIT_TAG=${commit})
 elseif(MODE STREQUAL "subdirectory_install")
   run(${configure} -DATTACK_BOOST_SOURCE_DIR=${SOURCE_DIR} -DATTACK_BOOST_INSTALL=ON -DCONSUMER_INSTALL=ON)
   run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
