@@ -1,17 +1,21 @@
 #!/usr/bin/python3
-"""Draws the benchmark's JSON output as time per update against N, log-log,
+"""Draws the benchmark's JSON reports as time per update against N, log-log,
 and prints the tables that the README and docs/benchmarks.md quote.
 
-    plot_scaling.py BENCH.json OUT.svg
+    plot_scaling.py OUT_DIR BENCH.json [BENCH.json ...]
 
-One panel per input shape, one line per updater. With repetitions in the
-report, each point is the median of its repetitions. Each legend entry carries
-the exponent k of a least-squares fit t ~ N^k over N >= 2,000, where fixed
-per-call costs no longer dominate.
+Writes OUT_DIR/scaling.svg, the README's plot: two panels, honest ids and
+crafted ids, drawn to be read at 880 pixels wide; and OUT_DIR/scaling-all.svg,
+one panel per input shape. One line per updater; each point is the median of
+its runs over all the reports (and of the repetitions within each). Each
+legend entry of the full grid carries the exponent k of a least-squares fit
+t ~ N^k over N >= 2,000, where fixed per-call costs no longer dominate.
 """
 
 import json
 import math
+import os
+import statistics
 import sys
 from collections import defaultdict
 
@@ -59,23 +63,28 @@ TITLES = {
 }
 
 
-def load(path):
-    with open(path, encoding="utf-8") as f:
-        report = json.load(f)
-    times = defaultdict(dict)  # (updater, shape) -> {n: microseconds per update}
+def load(paths):
+    runs = defaultdict(lambda: defaultdict(list))  # (updater, shape) -> {n: [µs per update]}
     scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-    # With repetitions, take each benchmark's median; otherwise its one run.
-    medians = any(b.get("aggregate_name") == "median" for b in report["benchmarks"])
-    for b in report["benchmarks"]:
-        if medians and b.get("aggregate_name") != "median":
-            continue
-        if not medians and b.get("run_type") != "iteration":
-            continue
-        if b["run_name"].endswith(("_BigO", "_RMS")):
-            continue
-        updater, shape, n = b["run_name"].split("/")
-        times[(updater, shape)][int(n)] = b["real_time"] * scale[b["time_unit"]]
-    return report.get("context", {}), times
+    context = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            report = json.load(f)
+        context = context or report.get("context", {})
+        # With repetitions in a report, its medians; otherwise its runs.
+        medians = any(b.get("aggregate_name") == "median" for b in report["benchmarks"])
+        for b in report["benchmarks"]:
+            if medians and b.get("aggregate_name") != "median":
+                continue
+            if not medians and b.get("run_type") != "iteration":
+                continue
+            if b["run_name"].endswith(("_BigO", "_RMS")):
+                continue
+            updater, shape, n = b["run_name"].split("/")
+            runs[(updater, shape)][int(n)].append(b["real_time"] * scale[b["time_unit"]])
+    times = {key: {n: statistics.median(values) for n, values in points.items()}
+             for key, points in runs.items()}
+    return context, times
 
 
 def shapes_of(times):
@@ -92,7 +101,7 @@ def exponent(points):
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs)
 
 
-def plot(context, times, out):
+def plot_grid(context, times, out):
     shapes = shapes_of(times)
     columns = 4
     rows = math.ceil(len(shapes) / columns)
@@ -123,6 +132,59 @@ def plot(context, times, out):
         f"{context.get('mhz_per_cpu')} MHz, built {context.get('attack_boost_build_type', 'unknown')}, {date}.",
         fontsize=9)
     fig.tight_layout(rect=(0, 0, 1, 0.96))
+    fig.savefig(out, metadata={"Date": None})
+
+
+# The README's plot: the updaters that matter to a reader, on one honest and
+# one crafted shape, at 880 pixels wide (9.17 inches at 96 pixels an inch;
+# matplotlib's points are 1/72 inch, so 9 points is 12 pixels).
+HEADLINE_WIDTH_PX = 880
+HEADLINE = {  # name: (label, colour, line style)
+    "defective": ("AttackBoostDefective, the scan", "tab:red", "-"),
+    "previous": ("AttackBoostFixed 1.0", "tab:gray", "-."),
+    "fixed": ("AttackBoostFixed", "tab:blue", "-"),
+    "boost_flat": ("the same passes on boost::unordered_flat_set", "tab:green", "--"),
+    "absl_flat": ("the same passes on absl::flat_hash_set", "tab:olive", ":"),
+}
+HEADLINE_SHAPES = [
+    ("self_check", "Honest ids: half kept, half replaced"),
+    ("colliding_candidates", "Crafted ids: all in one bucket"),
+]
+SCAN_LIMIT = 64  # AttackBoostFixed scans up to here at C = B = N
+
+
+def plot_headline(context, times, out):
+    font = 9
+    fig, axes = plt.subplots(1, 2, figsize=(HEADLINE_WIDTH_PX / 96, 4.3), sharey=True)
+    handles = {}
+    for ax, (shape, title) in zip(axes, HEADLINE_SHAPES):
+        for updater, (label, colour, style) in HEADLINE.items():
+            points = times.get((updater, shape))
+            if not points:
+                continue
+            ns = sorted(points)
+            width = 2.4 if updater == "fixed" else 1.4
+            (line,) = ax.plot(ns, [points[n] for n in ns], style, color=colour, linewidth=width,
+                              marker="o", markersize=3 if updater == "fixed" else 2.2)
+            handles[label] = line
+        ax.axvline(SCAN_LIMIT, color="black", linewidth=0.8, linestyle=(0, (2, 2)))
+        ax.text(SCAN_LIMIT / 1.25, 0.97, "scan", transform=ax.get_xaxis_transform(), ha="right",
+                va="top", fontsize=font)
+        ax.text(SCAN_LIMIT * 1.25, 0.97, "hash", transform=ax.get_xaxis_transform(), ha="left",
+                va="top", fontsize=font)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_title(title, fontsize=font + 1)
+        ax.set_xlabel("N: listed ids = candidates", fontsize=font)
+        ax.tick_params(labelsize=font)
+        ax.grid(True, which="major", alpha=0.3)
+    axes[0].set_ylabel("µs per update", fontsize=font)
+    fig.legend(list(handles.values()), list(handles.keys()), loc="lower center", ncol=3,
+               fontsize=font, frameon=False)
+    date = context.get("date", "")[:10]
+    fig.suptitle(f"One update: a fresh updater, N ids listed, N candidates. Google Benchmark, "
+                 f"g++ -O3, {date}; full grid: docs/scaling-all.svg", fontsize=font)
+    fig.tight_layout(rect=(0, 0.1, 1, 0.97))
     fig.savefig(out, metadata={"Date": None})
 
 
@@ -256,10 +318,12 @@ def shape_table(times):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
-    context, times = load(sys.argv[1])
-    plot(context, times, sys.argv[2])
+    out_dir = sys.argv[1]
+    context, times = load(sys.argv[2:])
+    plot_headline(context, times, os.path.join(out_dir, "scaling.svg"))
+    plot_grid(context, times, os.path.join(out_dir, "scaling-all.svg"))
     print(f"host: {context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz, "
           f"updaters built {context.get('attack_boost_build_type', 'unknown')}, {context.get('date')}")
     for title, text in [
