@@ -126,7 +126,8 @@ inline HashKey drawHashKey() noexcept
     // Should the generator fail, the key rests on the clock and the address
     // alone.
     static_cast<void>(platformRandom(reinterpret_cast<unsigned char*>(&key), sizeof key));
-    std::uint64_t state = reinterpret_cast<std::uintptr_t>(&key);
+    const auto address = reinterpret_cast<std::uintptr_t>(&key);
+    std::uint64_t state = address; // as wide as std::uintptr_t, or wider
     state ^= clockNoise();
     for (std::uint64_t* word : {&key.multiplier, &key.increment, &key.sampling}) {
         state = mix64(state ^ *word);
@@ -150,8 +151,8 @@ inline const HashKey& secretKey()
 inline std::uint64_t nextSamplingSeed()
 {
     thread_local std::uint64_t calls = 0;
-    thread_local const std::uint64_t address = reinterpret_cast<std::uintptr_t>(&calls);
-    thread_local const std::uint64_t thread = mix64(address ^ clockNoise());
+    thread_local const auto address = reinterpret_cast<std::uintptr_t>(&calls);
+    thread_local const std::uint64_t thread = mix64(std::uint64_t {address} ^ clockNoise());
     return mix64(secretKey().sampling ^ thread ^ ++calls);
 }
 
