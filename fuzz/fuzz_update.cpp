@@ -149,19 +149,32 @@ private:
     std::abort();
 }
 
+// Updates a copy of the list twice with update(list, candidates): the first
+// must give the reference list, the second must change nothing.
+template <class Update>
+void check(const char* name, const Input& input, const Ids& expected, Update update)
+{
+    Ids list = input.list;
+    update(list, input.candidates);
+    if (list != expected) {
+        mismatch(name, "the list differs from the reference model");
+    }
+    update(list, input.candidates);
+    if (list != expected) {
+        mismatch(name, "a second update with the same candidates changed the list");
+    }
+}
+
+// The same through an updater class's own member and operation.
 template <class Updater>
 void check(const char* name, const Input& input, const Ids& expected)
 {
     Updater updater;
-    updater.currentAttackBoostUnits = input.list;
-    updater.updateBoost(input.candidates);
-    if (updater.currentAttackBoostUnits != expected) {
-        mismatch(name, "the list differs from the reference model");
-    }
-    updater.updateBoost(input.candidates);
-    if (updater.currentAttackBoostUnits != expected) {
-        mismatch(name, "a second update with the same candidates changed the list");
-    }
+    check(name, input, expected, [&updater](Ids& list, const Ids& candidates) {
+        updater.currentAttackBoostUnits.swap(list); // the same buffer, update after update
+        updater.updateBoost(candidates);
+        updater.currentAttackBoostUnits.swap(list);
+    });
 }
 
 // How often each path ran and each set was rebuilt keyed, printed at exit, so
@@ -186,19 +199,17 @@ struct Reached {
 
 Reached reached;
 
-// The identity-hash path, forced, with its report tallied.
+// The identity-hash path, forced, with its reports tallied.
 void checkIdentityHash(const Input& input, const Ids& expected)
 {
-    Ids list = input.list;
-    attack_boost::detail::PathReport report;
-    attack_boost::detail::update(
-        list, input.candidates, attack_boost::detail::Path::identityHash, &report);
-    if (list != expected) {
-        mismatch(
-            "AttackBoostFixed, identity-hash path", "the list differs from the reference model");
-    }
-    reached.candidateSetRekeyed += report.candidateSetRekeyed ? 1 : 0;
-    reached.currentSetRekeyed += report.currentSetRekeyed ? 1 : 0;
+    check("AttackBoostFixed, identity-hash path", input, expected,
+        [](Ids& list, const Ids& candidates) {
+            attack_boost::detail::PathReport report;
+            attack_boost::detail::update(
+                list, candidates, attack_boost::detail::Path::identityHash, &report);
+            reached.candidateSetRekeyed += report.candidateSetRekeyed ? 1 : 0;
+            reached.currentSetRekeyed += report.currentSetRekeyed ? 1 : 0;
+        });
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 # preprocess to at most MAX_RATIO_PERMILLE thousandths of the lines of <vector> plus
 # <unordered_set>, the containers it builds on. Line counts do not depend on
 # the machine's load; tools/compile-cost measures the time as well.
-#   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=...
-#         -DMAX_RATIO_PERMILLE=1450
+#   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DHEADERS=a,b,... -DSOURCE_DIR=...
+#         -DWORK_DIR=... -DMAX_RATIO_PERMILLE=1450
 #         -P header_weight_test.cmake
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -23,7 +23,8 @@ endfunction()
 file(WRITE "${WORK_DIR}/containers.cpp" "#include <vector>\n#include <unordered_set>\n")
 preprocessed_lines(base "${WORK_DIR}/containers.cpp")
 
-foreach(header IN ITEMS attack_boost_fixed attack_boost_defective version)
+string(REPLACE "," ";" headers "${HEADERS}")
+foreach(header IN LISTS headers)
   file(WRITE "${WORK_DIR}/${header}.cpp" "#include <membership/${header}.hpp>\n")
   preprocessed_lines(lines "${WORK_DIR}/${header}.cpp")
   math(EXPR permille "${lines} * 1000 / ${base}")

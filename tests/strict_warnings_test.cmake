@@ -3,7 +3,8 @@
 #   g++:     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
 #            -Wold-style-cast -Wuseless-cast -Wcast-align -Wdouble-promotion
 #   clang++: -Weverything, less the C++98-compatibility and padding families
-#   cmake -DCXX=<compiler> -DFAMILY=gcc|clang [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=...
+#   cmake -DCXX=<compiler> -DFAMILY=gcc|clang [-DSTDLIB=-stdlib=libc++] -DHEADERS=a,b,...
+#         -DSOURCE_DIR=... -DWORK_DIR=...
 #         -P strict_warnings_test.cmake
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
@@ -18,7 +19,8 @@ endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 foreach(standard IN ITEMS 17 20)
-  foreach(header IN ITEMS attack_boost_fixed attack_boost_defective version)
+  string(REPLACE "," ";" headers "${HEADERS}")
+  foreach(header IN LISTS headers)
     set(source "${WORK_DIR}/${header}.cpp")
     file(WRITE "${source}" "#include <membership/${header}.hpp>\n")
     run(${CXX} ${STDLIB} -std=c++${standard} ${warnings} -Werror "-I${SOURCE_DIR}" -fsyntax-only "${source}")
