@@ -3,6 +3,7 @@
 // algorithm on other containers, over several input shapes; and the time of a
 // steady game-loop frame.
 #include "../tests/path_updaters.hpp"
+#include "frame_jobs.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
 #include "previous/attack_boost_fixed_v1_1.hpp"
 #include "shapes.hpp"
@@ -10,14 +11,17 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/frame_updater.hpp>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -158,6 +162,177 @@ void bmSteadyFrames(benchmark::State& state)
     state.SetComplexityN(n);
 }
 
+// The frame update, warm: the job and its report kept across iterations, the
+// list assigned (within its capacity) and updated. The copy is the same for
+// every job.
+template <class Job>
+void bmFrame(benchmark::State& state, const shapes::Shape* shape)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const shapes::Input input = shape->make(n);
+    Job job;
+    shapes::Ids list;
+    list.reserve(input.list.size() + input.candidates.size());
+    frame_jobs::Changes changes;
+    list.assign(input.list.begin(), input.list.end());
+    job.run(list, input.candidates, changes);
+    for (auto _ : state) {
+        list.assign(input.list.begin(), input.list.end());
+        job.run(list, input.candidates, changes);
+        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(&changes);
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(n);
+    state.SetItemsProcessed(state.iterations()
+        * static_cast<std::int64_t>(input.list.size() + input.candidates.size()));
+}
+
+// What random ids at large N are bound by: as many independent random reads
+// as FrameUpdater's table passes make (B + C insertions and B reads by the
+// compaction), into a table of the same size, 8-byte slots at most half
+// full, and the same list copy.
+void bmRandomReads(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const shapes::Input input = shapes::random(static_cast<std::int32_t>(n));
+    std::size_t slots = 16;
+    while (slots < 2 * (input.list.size() + input.candidates.size())) {
+        slots *= 2;
+    }
+    std::vector<std::uint64_t> table(slots, 1);
+    std::mt19937 engine(3);
+    std::uniform_int_distribution<std::size_t> pick(0, slots - 1);
+    std::vector<std::uint32_t> reads(2 * input.list.size() + input.candidates.size());
+    for (std::uint32_t& read : reads) {
+        read = static_cast<std::uint32_t>(pick(engine));
+    }
+    shapes::Ids list;
+    list.reserve(input.list.size() + input.candidates.size());
+    for (auto _ : state) {
+        list.assign(input.list.begin(), input.list.end());
+        std::uint64_t sum = 0;
+        for (const std::uint32_t read : reads) {
+            sum += table[read];
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetComplexityN(static_cast<std::int64_t>(n));
+}
+
+struct FrameJobEntry {
+    std::string name;
+    Coverage coverage;
+    std::vector<std::int32_t> sizes;
+    benchmark::internal::Benchmark* (*registerShape)(
+        const std::string& name, const shapes::Shape* shape);
+    // The list after the job, and its report where it makes one.
+    shapes::Ids (*run)(const shapes::Input& input, frame_jobs::Changes& changes);
+    bool reports;
+};
+
+template <class Job>
+FrameJobEntry frameJob(
+    std::string name, Coverage coverage, std::vector<std::int32_t> sizes, bool reports)
+{
+    return {std::move(name), coverage, std::move(sizes),
+        [](const std::string& benchmarkName, const shapes::Shape* shape) {
+            return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmFrame<Job>, shape);
+        },
+        [](const shapes::Input& input, frame_jobs::Changes& changes) {
+            Job job;
+            shapes::Ids list = input.list;
+            job.run(list, input.candidates, changes);
+            return list;
+        },
+        reports};
+}
+
+const std::vector<std::int32_t> frameSizes {256, 2000, 16384, 65536, 256000, 1 << 20};
+
+std::vector<FrameJobEntry> frameJobs()
+{
+    const Coverage honest {1, INT32_MAX, false};
+    std::vector<std::int32_t> everySize = smallSizes;
+    everySize.insert(everySize.end(), frameSizes.begin(), frameSizes.end());
+    std::vector<FrameJobEntry> list {
+        frameJob<frame_jobs::FrameJob<true>>("frame", {}, everySize, true),
+        frameJob<frame_jobs::FrameJob<false>>("frame_no_report", honest, {2000, 256000}, false),
+        frameJob<frame_jobs::ClassJob<AttackBoostFixed>>("fixed_warm", {}, everySize, false),
+        frameJob<frame_jobs::ClassJob<AttackBoostDefective>>(
+            "defective_warm", {}, smallSizes, false),
+    };
+#ifdef ATTACK_BOOST_BENCH_BOOST
+    list.push_back(
+        frameJob<frame_jobs::FlatSetsJob<boost::unordered_flat_set<std::int32_t>>>(
+            "boost_flat_warm", honest, frameSizes, true));
+#endif
+#ifdef ATTACK_BOOST_BENCH_ABSL
+    list.push_back(frameJob<frame_jobs::FlatSetsJob<absl::flat_hash_set<std::int32_t>>>(
+        "absl_flat_warm", honest, frameSizes, true));
+#endif
+    return list;
+}
+
+// Before anything is timed: every frame job gives the scan's list on every
+// shape, and every job that reports, the same report.
+bool frameJobsAgree(const std::vector<FrameJobEntry>& jobs)
+{
+    bool agree = true;
+    for (const shapes::Shape& shape : shapes::all()) {
+        for (const std::int32_t n : {1, 7, 64, 2000}) {
+            const shapes::Input input = shape.make(n);
+            const shapes::Ids expected = updated<AttackBoostDefective>(input);
+            shapes::Ids firstEntered;
+            shapes::Ids firstLeft;
+            bool haveFirst = false;
+            for (const FrameJobEntry& job : jobs) {
+                frame_jobs::Changes changes;
+                bool same = job.run(input, changes) == expected;
+                if (job.reports && haveFirst) {
+                    same = same && changes.entered() == firstEntered && changes.left() == firstLeft;
+                } else if (job.reports) {
+                    firstEntered = changes.entered();
+                    firstLeft = changes.left();
+                    haveFirst = true;
+                }
+                if (!same) {
+                    std::fprintf(stderr, "%s gives a different list or report on %s at N = %d\n",
+                        job.name.c_str(), shape.name.c_str(), n);
+                    agree = false;
+                }
+            }
+        }
+    }
+    return agree;
+}
+
+void registerFrameJobs(const std::vector<FrameJobEntry>& jobs)
+{
+    for (const FrameJobEntry& job : jobs) {
+        for (const shapes::Shape& shape : shapes::all()) {
+            std::vector<std::int32_t> run;
+            std::copy_if(job.sizes.begin(), job.sizes.end(), std::back_inserter(run),
+                [&](std::int32_t n) { return covers(job.coverage, shape, n); });
+            if (run.empty()) {
+                continue;
+            }
+            benchmark::internal::Benchmark* b
+                = job.registerShape(job.name + "/" + shape.name, &shape);
+            for (const std::int32_t n : run) {
+                b->Arg(n);
+            }
+            b->Complexity()->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::RegisterBenchmark("random_reads/random", bmRandomReads)
+        ->Arg(2000)
+        ->Arg(256000)
+        ->Arg(1 << 20)
+        ->Unit(benchmark::kMicrosecond);
+}
+
 // Before anything is timed: every updater gives the scan's list on every shape.
 bool updatersAgree(const std::vector<Updater>& list)
 {
@@ -245,10 +420,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<Updater> list = updaters();
-    if (!updatersAgree(list)) {
+    const std::vector<FrameJobEntry> jobs = frameJobs();
+    if (!updatersAgree(list) || !frameJobsAgree(jobs)) {
         return 1;
     }
     registerAll(list);
+    registerFrameJobs(jobs);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

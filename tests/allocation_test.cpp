@@ -9,6 +9,7 @@
 #include <membership/attack_boost_fixed.hpp>
 #include <membership/detail/arena.hpp>
 #include <membership/detail/id_set.hpp>
+#include <membership/frame_updater.hpp>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,89 @@ TEST(AllocationCount, SteadyFramesAllocateNothing)
     }
 }
 
+// FrameUpdater, kept from frame to frame with its report: once it has seen an
+// update of B + C ids, no update of that size or smaller allocates, on a list
+// with room for its new size. On every path, whatever the shape, at every N.
+TEST(AllocationCount, AWarmFrameUpdaterAllocatesNothing)
+{
+    for (const std::int32_t n : {2000, 20000, 200000}) {
+        const std::vector<Input> shapes {
+            {"self-check shape", fixtures::iota(1, n),
+                fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
+            {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
+            {"grown by half", fixtures::iota(1, n), fixtures::iota(1, n + n / 2)},
+            {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
+                duplicated(n / 8, static_cast<std::size_t>(n))},
+            {"spread ids", fixtures::iota(1, n), fixtures::iota(1, n)},
+            {"a few ids", fixtures::iota(1, n), fixtures::iota(1, 3)},
+        };
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        {
+            // The warm-up: one update of as many ids as the largest shape.
+            Ids list = fixtures::iota(-n, -1);
+            updater.update(list, fixtures::iota(1, n + n / 2), changes);
+        }
+        for (const Input& shape : shapes) {
+            SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
+            Ids list = shape.list;
+            Ids candidates = shape.candidates;
+            if (shape.name == "spread ids") {
+                for (std::int32_t& id : list) {
+                    id *= 1021; // spread over the 32 bits: not the runs of the others
+                }
+                for (std::int32_t& id : candidates) {
+                    id = id * 1021 + 7;
+                }
+            }
+            const Ids expected = referenceUpdate(list, candidates);
+            list.reserve(std::max(list.size(), expected.size()));
+            const std::size_t before = counting_allocator::allocations();
+            updater.update(list, candidates, changes);
+            EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+            EXPECT_EQ(list, expected);
+            const ReferenceChanges reported = referenceChanges(shape.list, shape.candidates);
+            if (shape.name != "spread ids") {
+                EXPECT_EQ(changes.entered().toVector(), reported.entered);
+                EXPECT_EQ(changes.left().toVector(), reported.left);
+            }
+        }
+    }
+}
+
+// FrameUpdater frame after frame, one unit changing each time, with the
+// report: after the first two frames nothing is allocated, at small N, where
+// it scans, and at large.
+TEST(AllocationCount, SteadyFramesWithTheReportAllocateNothing)
+{
+    for (const std::int32_t n : {1, 8, 64, 1000, 50000}) {
+        SCOPED_TRACE("N = " + std::to_string(n));
+        const Ids frameA = fixtures::iota(1, n);
+        Ids frameB = frameA;
+        frameB[static_cast<std::size_t>(n / 2)] = n + 1;
+
+        constexpr int frames = 100;
+        Ids expected;
+        for (int frame = 0; frame < 2 + frames; ++frame) {
+            expected = referenceUpdate(expected, frame % 2 == 0 ? frameA : frameB);
+        }
+
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        Ids list;
+        updater.update(list, frameA, changes);
+        updater.update(list, frameB, changes);
+        const std::size_t before = counting_allocator::allocations();
+        for (int frame = 0; frame < frames; ++frame) {
+            updater.update(list, frame % 2 == 0 ? frameA : frameB, changes);
+        }
+        EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+        EXPECT_EQ(list, expected);
+        EXPECT_EQ(changes.entered().toVector(), Ids {n + 1});
+        EXPECT_EQ(changes.left().toVector(), Ids {n / 2 + 1});
+    }
+}
+
 const std::vector<Input>& injectionInputs()
 {
     static const std::vector<Input> inputs {
@@ -169,11 +253,13 @@ TYPED_TEST_SUITE(AllocationFailureTest, Updaters, UpdaterNames);
 
 // Fails each allocation of an update in turn. Every failure must leak nothing,
 // and leave a list from which a clean update gives the reference result.
-// AttackBoostFixed, by every path, gives the strong guarantee: every failure,
-// a failure while a set is rebuilt with the keyed hash included, propagates
-// as std::bad_alloc and leaves the list exactly as it was: its entries, its
-// capacity and its data(). AttackBoostDefective keeps the old entries and the
-// additions made so far.
+// AttackBoostFixed and FrameUpdater, by every path, give the strong guarantee:
+// every failure, a failure while a set is rebuilt with the keyed hash
+// included, propagates as std::bad_alloc and leaves the list exactly as it
+// was: its entries, its capacity and its data(); and FrameUpdater's report as
+// it was too. FrameUpdater may keep the scratch it has grown, which is not a
+// leak: it is released before the count. AttackBoostDefective keeps the old
+// entries and the additions made so far.
 TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
 {
     constexpr bool isDefective = std::is_same_v<TypeParam, AttackBoostDefective>;
@@ -201,6 +287,8 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
                 "failing allocation " + std::to_string(k) + " of " + std::to_string(points));
             TypeParam updater;
             updater.currentAttackBoostUnits = input.list;
+            const Ids enteredBefore {3}; // as primed
+            const Ids leftBefore {1};
             const std::size_t capacityBefore = updater.currentAttackBoostUnits.capacity();
             const std::int32_t* const dataBefore = updater.currentAttackBoostUnits.data();
 
@@ -215,6 +303,12 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
             counting_allocator::failAfter(0);
             ASSERT_TRUE(threw);
             ++thrown;
+            if constexpr (reportsChanges<TypeParam>) {
+                EXPECT_EQ(updater.changes.entered().toVector(), enteredBefore)
+                    << "the report was changed";
+                EXPECT_EQ(updater.changes.left().toVector(), leftBefore) << "the report was changed";
+                updater.releaseMemory();
+            }
             EXPECT_EQ(liveBesidesList(updater.currentAttackBoostUnits), liveBefore)
                 << "the update leaked";
             const Ids left = updater.currentAttackBoostUnits;

@@ -1,11 +1,15 @@
-// AttackBoostFixed with one of its paths forced, as updater classes of the same
-// shape, so that every test, the fuzz target and the benchmark can reach each
-// path directly rather than through the sizes that happen to choose it.
+// AttackBoostFixed with one of its paths forced, and FrameUpdater as it comes
+// and with each of its paths forced, as updater classes of the same shape, so
+// that every test, the fuzz target and the benchmark can reach each path
+// directly rather than through the sizes that happen to choose it. The
+// FrameUpdater ones keep the report of their last update in `changes`.
 #pragma once
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/frame_passes.hpp>
 #include <membership/detail/passes.hpp>
+#include <membership/frame_updater.hpp>
 
 #include <cstdint>
 #include <string>
@@ -27,6 +31,62 @@ using FixedByScan = FixedBy<attack_boost::detail::Path::scan>;
 using FixedByIdentityHash = FixedBy<attack_boost::detail::Path::identityHash>;
 using FixedByKeyedHash = FixedBy<attack_boost::detail::Path::keyedHash>;
 
+// A report that already holds something: entered {3}, left {1}, so that a
+// test sees whether an update replaced it or left it alone.
+inline attack_boost::MembershipChanges primedChanges()
+{
+    attack_boost::MembershipChanges changes;
+    attack_boost::FrameUpdater updater;
+    std::vector<std::int32_t> list {1, 2};
+    updater.update(list, std::vector<std::int32_t> {2, 3}, changes);
+    return changes;
+}
+
+// FrameUpdater through its public face, with the report.
+class Frame {
+public:
+    std::vector<std::int32_t> currentAttackBoostUnits;
+    attack_boost::MembershipChanges changes = primedChanges();
+
+    void updateBoost(const std::vector<std::int32_t>& candidates)
+    {
+        updater_.update(currentAttackBoostUnits, candidates, changes);
+    }
+
+    void releaseMemory() noexcept { updater_.releaseMemory(); }
+
+private:
+    attack_boost::FrameUpdater updater_;
+};
+
+template <attack_boost::detail::FramePath path>
+class FrameBy {
+public:
+    std::vector<std::int32_t> currentAttackBoostUnits;
+    attack_boost::MembershipChanges changes = primedChanges();
+
+    void updateBoost(const std::vector<std::int32_t>& candidates)
+    {
+        attack_boost::detail::frameUpdate(table_, currentAttackBoostUnits, candidates.data(),
+            candidates.size(), attack_boost::detail::ReportAccess::arrays(&changes), path);
+    }
+
+    void releaseMemory() noexcept { table_.release(); }
+
+private:
+    attack_boost::detail::FlatTable table_;
+};
+
+using FrameByScan = FrameBy<attack_boost::detail::FramePath::scan>;
+using FrameByTable = FrameBy<attack_boost::detail::FramePath::table>;
+using FrameByKeyedTable = FrameBy<attack_boost::detail::FramePath::keyedTable>;
+
+// Whether an updater class reports its changes.
+template <class Updater>
+inline constexpr bool reportsChanges = std::is_same_v<Updater, Frame>
+    || std::is_same_v<Updater, FrameByScan> || std::is_same_v<Updater, FrameByTable>
+    || std::is_same_v<Updater, FrameByKeyedTable>;
+
 template <class Updater>
 std::string updaterName()
 {
@@ -38,8 +98,16 @@ std::string updaterName()
         return "FixedByScan";
     } else if constexpr (std::is_same_v<Updater, FixedByIdentityHash>) {
         return "FixedByIdentityHash";
-    } else {
-        static_assert(std::is_same_v<Updater, FixedByKeyedHash>);
+    } else if constexpr (std::is_same_v<Updater, FixedByKeyedHash>) {
         return "FixedByKeyedHash";
+    } else if constexpr (std::is_same_v<Updater, Frame>) {
+        return "Frame";
+    } else if constexpr (std::is_same_v<Updater, FrameByScan>) {
+        return "FrameByScan";
+    } else if constexpr (std::is_same_v<Updater, FrameByTable>) {
+        return "FrameByTable";
+    } else {
+        static_assert(std::is_same_v<Updater, FrameByKeyedTable>);
+        return "FrameByKeyedTable";
     }
 }

@@ -1,6 +1,7 @@
 // The updater classes as a GoogleTest type list, so that one test body runs
-// through both classes and through each of AttackBoostFixed's three paths,
-// forced, with readable names in the test output.
+// through both classes, through each of AttackBoostFixed's three paths,
+// forced, and through FrameUpdater and each of its paths, with readable names
+// in the test output.
 #pragma once
 
 #include "path_updaters.hpp"
@@ -14,7 +15,7 @@
 #include <type_traits>
 
 using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed, FixedByScan,
-    FixedByIdentityHash, FixedByKeyedHash>;
+    FixedByIdentityHash, FixedByKeyedHash, Frame, FrameByScan, FrameByTable, FrameByKeyedTable>;
 
 struct UpdaterNames {
     template <class T>

@@ -55,6 +55,18 @@ const std::vector<Case>& cases()
     return table;
 }
 
+// For the updaters that report their changes: the report of the last update,
+// from the list before it, must be the reference's.
+template <class Updater>
+void expectChanges(const Updater& updater, const Ids& before, const Ids& candidates)
+{
+    if constexpr (reportsChanges<Updater>) {
+        const ReferenceChanges expected = referenceChanges(before, candidates);
+        EXPECT_EQ(updater.changes.entered().toVector(), expected.entered) << "entered";
+        EXPECT_EQ(updater.changes.left().toVector(), expected.left) << "left";
+    }
+}
+
 template <class Updater>
 class UpdateTest : public ::testing::Test {
 };
@@ -69,11 +81,13 @@ TYPED_TEST(UpdateTest, TableOfCases)
         updater.currentAttackBoostUnits = c.list;
         updater.updateBoost(c.candidates);
         EXPECT_EQ(updater.currentAttackBoostUnits, c.expected);
+        expectChanges(updater, c.list, c.candidates);
         // The reference model must agree with the table too, or one of them is wrong.
         EXPECT_EQ(referenceUpdate(c.list, c.candidates), c.expected);
 
         updater.updateBoost(c.candidates);
         EXPECT_EQ(updater.currentAttackBoostUnits, c.expected) << "second call changed the list";
+        expectChanges(updater, c.expected, c.candidates);
     }
 }
 
@@ -83,6 +97,7 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
     updater.currentAttackBoostUnits = {3, 1, 3, 2};
     updater.updateBoost(updater.currentAttackBoostUnits);
     EXPECT_EQ(updater.currentAttackBoostUnits, (Ids {3, 1, 3, 2}));
+    expectChanges(updater, Ids {3, 1, 3, 2}, Ids {3, 1, 3, 2});
 }
 
 // Where AttackBoostFixed switches from scanning to hashing, including sizes
@@ -168,9 +183,14 @@ TYPED_TEST(UpdateTest, MatchesReferenceOnRandomInputs)
         updater.currentAttackBoostUnits = list;
         updater.updateBoost(candidates);
         ASSERT_EQ(updater.currentAttackBoostUnits, expected);
+        expectChanges(updater, list, candidates);
 
         updater.updateBoost(candidates);
         ASSERT_EQ(updater.currentAttackBoostUnits, expected) << "second call changed the list";
+        expectChanges(updater, expected, candidates);
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 
 // The platform's own generator, which costs a translation unit far less than
 // <random>: getrandom on Linux, arc4random_buf on Apple platforms and the

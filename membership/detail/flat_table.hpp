@@ -1,0 +1,413 @@
+// The flat-table engine of FrameUpdater: one open-addressing table that holds
+// both roles at once. Each id of an update has one slot, marked "listed" when
+// the list holds it and "candidate" when the candidates do, so an update is B
+// insertions of the listed entries and C of the candidates, B + C table
+// operations in all, and each listed entry remembers its slot for the
+// compaction.
+//
+// - The table is a power of two of 8-byte slots, at most half full, probed
+//   linearly: a miss reads neighbouring slots of one cache line, not nodes
+//   scattered over the heap.
+// - A slot is live only if its stamp carries the current generation, so the
+//   table is emptied for the next update by counting the generation up, in
+//   O(1), and the memory is kept from update to update.
+// - Slots are found from the id itself: ids that games hand out in runs land
+//   in neighbouring slots and keep the locality of the list. The bits above the
+//   table's index are folded in with a multiplication, so that runs that lie a
+//   multiple of the table's size apart do not land on one another.
+// - Every probe past an id's home slot is counted. Ids chosen to collide make
+//   the count run past a budget linear in B + C; the passes then start again
+//   with a hash keyed by the process's secret (id_hash.hpp), and nothing is
+//   lost but the work done so far, which the budget bounds. The table stays
+//   keyed for the next updates of the same scratch, and tries the identity
+//   again after a while.
+#pragma once
+
+#include "id_hash.hpp"
+#include "language.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
+#else
+#define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
+#endif
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// A buffer of trivial values that grows by replacement and never shrinks on
+// its own: the scratch keeps its memory between updates. Growing either
+// succeeds or leaves the buffer as it was.
+template <class T>
+class ScratchArray {
+public:
+    [[nodiscard]] T* data() const noexcept { return values_.get(); }
+    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
+
+    // Room for at least count values; the old values are not kept.
+    void ensure(std::size_t count)
+    {
+        if (count <= capacity_) {
+            return;
+        }
+        if (count > SIZE_MAX / sizeof(T)) {
+            throwBadAlloc();
+        }
+        values_.reset(); // the old buffer goes first: the peak is one buffer, not two
+        capacity_ = 0;
+        values_.reset(new T[count]); // left uninitialized: the table clears its own
+        capacity_ = count;
+    }
+
+    void release() noexcept
+    {
+        values_.reset();
+        capacity_ = 0;
+    }
+
+    void swap(ScratchArray& other) noexcept
+    {
+        values_.swap(other.values_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    std::unique_ptr<T[]> values_;
+    std::size_t capacity_ = 0;
+};
+
+// A slot is one 64-bit word, read and written whole: the id in the low 32
+// bits, the stamp in the high 32, generation << 2 | marks.
+using Slot = std::uint64_t;
+
+enum class SlotHash { identity, keyed };
+
+// What the last update did with the table, for tests and the benchmark.
+struct TableReport {
+    SlotHash hash = SlotHash::identity;
+    bool rebuiltKeyed = false;     // the identity ran past the budget
+    std::uint64_t probes = 0;      // slots read past the home slots, all attempts
+    std::size_t slots = 0;         // the table's size
+};
+
+class FlatTable {
+public:
+    static constexpr std::uint32_t listedMark = 1;
+    static constexpr std::uint32_t candidateMark = 2;
+
+    // After this many keyed updates in a row the identity is tried again, so
+    // that a burst of crafted ids does not cost the locality for good.
+    static constexpr unsigned keyedUpdatesBeforeRetry = 64;
+
+    // Makes room for an update of `listed` entries and `candidates` ids: the
+    // table, the slot index of each listed entry and the staged new ids. Either
+    // succeeds or throws std::bad_alloc with nothing changed that a caller sees.
+    void reserve(std::size_t listed, std::size_t candidates)
+    {
+        // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
+        // a power of two, and never more than 2^31, so that a slot's index
+        // fits in 32 bits (a list that long would take 8 GiB of ids).
+        constexpr std::size_t maxSlots = std::size_t {1} << 31U;
+        const std::size_t ids = listed + candidates;
+        if (listed > maxSlots || candidates > maxSlots || ids > maxSlots / 2) {
+            throwBadAlloc();
+        }
+        std::size_t slots = 16;
+        unsigned bits = 4;
+        while (slots < 2 * ids) {
+            slots *= 2;
+            ++bits;
+        }
+        if (slots > slots_.capacity()) {
+            slots_.ensure(slots);
+            generation_ = 0;
+        }
+        // A table larger than needed is used whole: it is already paid for.
+        while ((std::size_t {1} << bits) < slots_.capacity()) {
+            ++bits;
+        }
+        bits_ = bits;
+        reserveLists(listed, candidates);
+    }
+
+    // Makes room for the slot index of each listed entry and the staged new
+    // ids alone: what the scan path's report needs.
+    void reserveLists(std::size_t listed, std::size_t candidates)
+    {
+        slotOf_.ensure(listed);
+        staged_.ensure(candidates);
+    }
+
+    void release() noexcept
+    {
+        slots_.release();
+        slotOf_.release();
+        staged_.release();
+        generation_ = 0;
+        bits_ = 0;
+    }
+
+    [[nodiscard]] std::size_t retainedBytes() const noexcept
+    {
+        return slots_.capacity() * sizeof(Slot) + slotOf_.capacity() * sizeof(std::int32_t)
+            + staged_.capacity() * sizeof(std::int32_t);
+    }
+
+    // The two insertion passes, after reserve(B, C): the listed entries, then
+    // the candidates, each new candidate staged once in order of first
+    // occurrence. Returns the number staged. Reads candidates only here, so
+    // that they may be the list's own storage.
+    // With startKeyed, the keyed hash is used from the start (for tests).
+    std::size_t insertAll(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
+        std::size_t c, bool startKeyed, TableReport* report) noexcept
+    {
+        TableReport local;
+        local.slots = std::size_t {1} << bits_;
+        // Budget: linear probing at half load reads about 1.5 slots past the
+        // home slot for a miss and 0.5 for a hit, whatever B and C are; four
+        // per operation is far above what honest ids need.
+        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 256;
+        if (startKeyed) {
+            keyed_ = true;
+            keyedUpdates_ = 0;
+        } else if (keyed_ && ++keyedUpdates_ > keyedUpdatesBeforeRetry) {
+            keyed_ = false;
+        }
+        std::size_t staged = 0;
+        if (!keyed_) {
+            nextGeneration();
+            std::uint64_t probes = 0;
+            const bool done = insertPasses<SlotHash::identity>(list, b, candidates, c, budget,
+                probes, staged);
+            local.probes += probes;
+            if (!done) {
+                keyed_ = true;
+                keyedUpdates_ = 0;
+                local.rebuiltKeyed = true;
+            }
+        }
+        if (keyed_) {
+            local.hash = SlotHash::keyed;
+            const HashKey& key = secretKey();
+            multiplier_ = key.multiplier;
+            increment_ = key.increment;
+            nextGeneration();
+            std::uint64_t probes = 0;
+            // No budget: with a secret key, no choice of ids makes the probes
+            // long but by chance.
+            static_cast<void>(insertPasses<SlotHash::keyed>(
+                list, b, candidates, c, UINT64_MAX, probes, staged));
+            local.probes += probes;
+        }
+        if (report != nullptr) {
+            *report = local;
+        }
+        return staged;
+    }
+
+    // Whether the listed entry at index j is a candidate, after insertAll.
+    [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
+    {
+        const auto slot = static_cast<std::size_t>(slotOf_.data()[j]);
+        return ((slots_.data()[slot] >> 32U) & candidateMark) != 0;
+    }
+
+    // Compacts entries[0, b), the list that insertAll was given, in place: the
+    // entries that are candidates stay, in order; returns their number. With
+    // keepRemoved, the others are left in order at removed(). Branch-free, as
+    // which entries stay follows no pattern the processor could predict.
+    template <bool keepRemoved>
+    std::size_t compact(std::int32_t* entries, std::size_t b) noexcept
+    {
+        if (bits_ >= prefetchFromBits) {
+            return compact<keepRemoved, true>(entries, b);
+        }
+        return compact<keepRemoved, false>(entries, b);
+    }
+
+    // The staged new ids, in order of first occurrence.
+    [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
+
+    // The entries that compact<true> removed, b - kept of them, in order. The
+    // slot indices are no longer needed then, and their array holds them.
+    [[nodiscard]] ScratchArray<std::int32_t>& removed() noexcept { return slotOf_; }
+
+private:
+    void nextGeneration() noexcept
+    {
+        // 30 bits of generation; when they run out, or the table is new, it is
+        // cleared once.
+        if (generation_ == 0 || generation_ == (std::uint32_t {1} << 30U) - 1) {
+            std::memset(static_cast<void*>(slots_.data()), 0, slots_.capacity() * sizeof(Slot));
+            generation_ = 0;
+        }
+        ++generation_;
+    }
+
+    // The table as one update probes it, in locals: the slots' stores could
+    // otherwise alias the members, and each probe would read them again.
+    template <SlotHash hash>
+    struct Probe {
+        Slot* slots;
+        std::size_t mask;
+        Slot liveWord; // generation << 34: the smallest stamp of this update
+        unsigned bits;
+        std::uint64_t multiplier;
+        std::uint64_t increment;
+
+        [[nodiscard]] std::size_t home(std::int32_t id) const noexcept
+        {
+            const auto x = static_cast<std::uint32_t>(id);
+            if constexpr (hash == SlotHash::identity) {
+                // The id's low bits index the table; its high bits shift that
+                // by a multiple of an odd constant, which is zero for ids
+                // below the table's size.
+                const std::uint32_t folded = x + (x >> bits) * 0x9E3779B1U;
+                return folded & mask;
+            } else {
+                return narrowTo<std::size_t>((multiplier * x + increment) >> (64U - bits));
+            }
+        }
+
+        // Finds id's slot, or claims the empty one where the probe ends, and
+        // adds the mark. Counts the slots read past the home slot; once they
+        // pass the budget, sets end to 0, which ends the caller's loop: the
+        // check costs nothing on the common path, where the home slot
+        // answers.
+        template <std::uint32_t mark>
+        std::size_t findOrClaim(std::int32_t id, std::uint64_t& probes, std::uint64_t budget,
+            std::size_t& end, bool& claimed) const noexcept
+        {
+            const auto key = static_cast<std::uint32_t>(id);
+            std::size_t i = home(id);
+            for (;;) {
+                const Slot word = slots[i];
+                if (word < liveWord) {
+                    slots[i] = liveWord | (Slot {mark} << 32U) | key;
+                    claimed = true;
+                    return i;
+                }
+                if (static_cast<std::uint32_t>(word) == key) {
+                    if constexpr (mark == candidateMark) {
+                        slots[i] = word | (Slot {mark} << 32U);
+                    }
+                    claimed = false;
+                    return i;
+                }
+                i = (i + 1) & mask;
+                if (++probes > budget) {
+                    end = 0;
+                }
+            }
+        }
+    };
+
+    // Slots are prefetched this many operations ahead, in tables too large
+    // for the cache: enough to cover a miss in main memory with the work of
+    // the operations in between. Smaller tables are read without, as ids in
+    // runs read neighbouring slots anyway.
+    static constexpr std::size_t prefetchDistance = 8;
+    static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
+
+    template <SlotHash hash>
+    bool insertPasses(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
+        std::size_t c, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+    {
+        const Probe<hash> probe {slots_.data(), (std::size_t {1} << bits_) - 1,
+            Slot {generation_} << 34U, bits_, multiplier_, increment_};
+        if (bits_ >= prefetchFromBits) {
+            return insertPasses<hash, true>(probe, list, b, candidates, c, budget, probes, staged);
+        }
+        return insertPasses<hash, false>(probe, list, b, candidates, c, budget, probes, staged);
+    }
+
+    template <SlotHash hash, bool prefetch>
+    bool insertPasses(const Probe<hash>& probe, const std::int32_t* list, std::size_t b,
+        const std::int32_t* candidates, std::size_t c, std::uint64_t budget,
+        std::uint64_t& probeCount, std::size_t& staged) noexcept
+    {
+        std::int32_t* const slotOf = slotOf_.data();
+        std::uint64_t probes = 0;
+        bool claimed = false;
+        std::size_t end = b;
+        for (std::size_t j = 0; j < end; ++j) {
+            if constexpr (prefetch) {
+                if (j + prefetchDistance < b) {
+                    ATTACK_BOOST_PREFETCH(probe.slots + probe.home(list[j + prefetchDistance]));
+                }
+            }
+            slotOf[j] = static_cast<std::int32_t>(
+                probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
+        }
+        std::int32_t* const out = staged_.data();
+        std::size_t count = 0;
+        end = probes > budget ? 0 : c;
+        for (std::size_t i = 0; i < end; ++i) {
+            if constexpr (prefetch) {
+                if (i + prefetchDistance < c) {
+                    ATTACK_BOOST_PREFETCH(
+                        probe.slots + probe.home(candidates[i + prefetchDistance]));
+                }
+            }
+            const std::int32_t id = candidates[i];
+            probe.template findOrClaim<candidateMark>(id, probes, budget, end, claimed);
+            if (claimed) {
+                out[count++] = id;
+            }
+        }
+        probeCount = probes;
+        staged = count;
+        return probes <= budget;
+    }
+
+    template <bool keepRemoved, bool prefetch>
+    std::size_t compact(std::int32_t* entries, std::size_t b) noexcept
+    {
+        const Slot* const slots = slots_.data();
+        std::int32_t* const slotOf = slotOf_.data();
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < b; ++j) {
+            if constexpr (prefetch) {
+                if (j + prefetchDistance < b) {
+                    ATTACK_BOOST_PREFETCH(
+                        slots + static_cast<std::size_t>(slotOf[j + prefetchDistance]));
+                }
+            }
+            const std::int32_t id = entries[j];
+            // The candidate mark: bit 1 of the stamp.
+            const std::uint64_t word = slots[static_cast<std::size_t>(slotOf[j])];
+            const std::size_t keep = narrowTo<std::size_t>((word >> (32U + 1U)) & 1U);
+            entries[kept] = id; // kept <= j: an entry already read
+            if constexpr (keepRemoved) {
+                // j - kept entries were removed before this one: its place
+                // if it goes, overwritten by the next one if it stays; at or
+                // below j, an index already read.
+                slotOf[j - kept] = id;
+            }
+            kept += keep;
+        }
+        return kept;
+    }
+
+    ScratchArray<Slot> slots_;
+    // The slot of each listed entry: an index below 2^31.
+    ScratchArray<std::int32_t> slotOf_;
+    ScratchArray<std::int32_t> staged_;
+    std::uint64_t multiplier_ = 0;
+    std::uint64_t increment_ = 0;
+    std::uint32_t generation_ = 0; // 0: the slots must be cleared before use
+    unsigned bits_ = 0;
+    bool keyed_ = false;
+    unsigned keyedUpdates_ = 0;
+};
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost

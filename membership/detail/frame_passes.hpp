@@ -1,0 +1,286 @@
+// FrameUpdater's update: the choice between its two paths, each with the
+// report of who entered and who left, and the step that writes the result into
+// the caller's list and report with the strong guarantee.
+//
+// - scan: for small updates, linear searches (scan.hpp), with the new ids
+//   staged on the stack: no table, and without a report no allocation;
+// - table: the flat table (flat_table.hpp), B + C operations.
+// Both paths first find everything out without writing to the caller's list
+// or report, then reserve whatever must grow in buffers of their own, and only
+// then, with nothing left that can fail, compact the list in place, append the
+// new ids and hand the report over. So a std::bad_alloc leaves the list and
+// the report exactly as they were, the list's capacity and data() included.
+//
+// The report is written where the passes stage their work anyway: the new ids
+// in the table's staging array, the removed entries in its slot-index array
+// once the compaction has read each index. Handing it over swaps those arrays
+// with the report's, so a report costs no copy, and the report's old arrays
+// become the next update's scratch.
+#pragma once
+
+#include "flat_table.hpp"
+#include "language.hpp"
+#include "scan.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+enum class FramePath { scan, table, keyedTable };
+
+// The scan's staging is on the stack, so it takes at most this many candidates.
+inline constexpr std::size_t frameScanMaxCandidates = 128;
+
+// The scan path is taken while its worst case, C (2B + C) comparisons, is at
+// most 16 comparisons per table operation, B + C: a table operation costs a
+// few nanoseconds, a comparison a fraction of one.
+inline constexpr std::uint64_t frameScanComparisonsPerOperation = 16;
+
+constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) noexcept
+{
+    const std::uint64_t c = candidates;
+    const std::uint64_t b = listed;
+    if (c > frameScanMaxCandidates) {
+        return FramePath::table;
+    }
+    return c * (2 * b + c) <= frameScanComparisonsPerOperation * (b + c) ? FramePath::scan
+                                                                         : FramePath::table;
+}
+
+// What an update did, for tests and the benchmark.
+struct FrameReport {
+    FramePath path = FramePath::scan;
+    TableReport table;
+};
+
+// Gives FrameUpdater the arrays of a MembershipChanges.
+struct ReportAccess;
+
+// The arrays of a report: who entered, who left, and how many of each.
+struct ReportArrays {
+    ScratchArray<std::int32_t> entered;
+    ScratchArray<std::int32_t> left;
+    std::size_t enteredCount = 0;
+    std::size_t leftCount = 0;
+};
+
+// Every allocation that the result needs, made before anything visible
+// changes: the list's larger buffer, if it must grow, and, the first time a
+// report is too small, arrays to put in the scratch for those the report
+// hands back.
+class Commit {
+public:
+    Commit(Ids& list, ReportArrays* report, FlatTable& table) noexcept
+        : list_(list)
+        , report_(report)
+        , table_(table)
+    {
+    }
+
+    // Room for the new list's `size` entries, grown as push_back would grow
+    // it, and for a report of C entered and B left.
+    void reserve(std::size_t size, std::size_t c, std::size_t b)
+    {
+        if (list_.capacity() < size) {
+            std::size_t grown = list_.capacity() * 2;
+            if (grown < size || grown > list_.max_size()) {
+                grown = size;
+            }
+            grownList_.reserve(grown);
+        }
+        if (report_ != nullptr) {
+            if (report_->entered.capacity() < c) {
+                spareEntered_.ensure(c);
+            }
+            if (report_->left.capacity() < b) {
+                spareLeft_.ensure(b);
+            }
+        }
+    }
+
+    // Puts the list's larger buffer in place, its entries copied. Allocates
+    // nothing.
+    void installList() noexcept
+    {
+        if (grownList_.capacity() != 0) {
+            grownList_.assign(list_.begin(), list_.end()); // within capacity
+            list_.swap(grownList_);
+        }
+    }
+
+    // After installList(), with the kept entries at the list's front and the
+    // count new ids at staged (with a report, the table's staged() array, and
+    // the removed entries in its removed() array): the list takes the new
+    // ids, the report takes both arrays. Allocates nothing.
+    void finish(std::size_t kept, const std::int32_t* staged, std::size_t count,
+        std::size_t removed) noexcept
+    {
+        list_.resize(kept);
+        list_.insert(list_.end(), staged, staged + count); // within capacity
+        if (report_ == nullptr) {
+            return;
+        }
+        report_->entered.swap(table_.staged());
+        report_->enteredCount = count;
+        report_->left.swap(table_.removed());
+        report_->leftCount = removed;
+        // The arrays handed back become scratch; if they were too small, the
+        // spares take their place, and the next update allocates nothing.
+        if (spareEntered_.capacity() != 0) {
+            table_.staged().swap(spareEntered_);
+        }
+        if (spareLeft_.capacity() != 0) {
+            table_.removed().swap(spareLeft_);
+        }
+    }
+
+private:
+    Ids& list_;
+    ReportArrays* report_;
+    FlatTable& table_;
+    Ids grownList_;
+    ScratchArray<std::int32_t> spareEntered_;
+    ScratchArray<std::int32_t> spareLeft_;
+};
+
+// Whether [first, first + count) overlaps the list's entries.
+inline bool overlaps(const Ids& list, const std::int32_t* first, std::size_t count) noexcept
+{
+    if (list.empty() || count == 0) {
+        return false;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
+    const auto from = reinterpret_cast<std::uintptr_t>(first);
+    const auto to = reinterpret_cast<std::uintptr_t>(first + count);
+    return from < end && begin < to;
+}
+
+// The scan path: C <= frameScanMaxCandidates.
+inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
+    ReportArrays* report)
+{
+    // The compaction overwrites the list while it still reads the candidates:
+    // candidates taken from it are copied first.
+    std::int32_t copy[frameScanMaxCandidates];
+    if (overlaps(list, candidates, c)) {
+        std::memcpy(copy, candidates, c * sizeof(std::int32_t));
+        candidates = copy;
+    }
+    const std::int32_t* const entries = list.data();
+    const std::size_t b = list.size();
+    std::int32_t staged[frameScanMaxCandidates];
+    std::size_t count = 0;
+    std::size_t listFrom = 0;
+    for (std::size_t i = 0; i < c; ++i) {
+        const std::int32_t id = candidates[i];
+        if (!containsFrom(entries, b, listFrom, id) && findId(staged, count, id) == count) {
+            staged[count++] = id;
+        }
+    }
+    // Copies of an id often stand together: the answer for the previous entry
+    // is kept.
+    std::size_t candidateFrom = 0;
+    bool previousKept = false;
+    std::int32_t previous = 0;
+    const auto keep = [&](std::size_t j, std::int32_t id) {
+        if (j == 0 || id != previous) {
+            previousKept = containsFrom(candidates, c, candidateFrom, id);
+            previous = id;
+        }
+        return previousKept;
+    };
+    // The new list's size, B + count at most, is counted only if that bound
+    // does not fit.
+    std::size_t size = b + count;
+    if (list.capacity() < size) {
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < b; ++j) {
+            kept += keep(j, entries[j]) ? std::size_t {1} : 0;
+        }
+        size = kept + count;
+        candidateFrom = 0;
+    }
+    if (report != nullptr) {
+        table.reserveLists(b, c);
+    }
+    Commit commit(list, report, table);
+    commit.reserve(size, c, b);
+    // Nothing below can fail.
+    commit.installList();
+    const std::int32_t* newIds = staged;
+    if (report != nullptr && count != 0) {
+        std::memcpy(table.staged().data(), staged, count * sizeof(std::int32_t));
+        newIds = table.staged().data();
+    }
+    std::int32_t* const kept = list.data();
+    std::int32_t* const removed = report != nullptr ? table.removed().data() : nullptr;
+    std::size_t keptCount = 0;
+    std::size_t removedCount = 0;
+    for (std::size_t j = 0; j < b; ++j) {
+        const std::int32_t id = kept[j];
+        if (keep(j, id)) {
+            kept[keptCount++] = id;
+        } else if (removed != nullptr) {
+            removed[removedCount++] = id;
+        }
+    }
+    commit.finish(keptCount, newIds, count, removedCount);
+}
+
+// The table path.
+inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidates,
+    std::size_t c, ReportArrays* report, bool startKeyed, TableReport* tableReport)
+{
+    const std::size_t b = list.size();
+    table.reserve(b, c);
+    // Candidates are read only here, before anything is written.
+    const std::size_t count
+        = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport);
+    std::size_t size = b + count;
+    if (list.capacity() < size) {
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < b; ++j) {
+            kept += table.isCandidate(j) ? std::size_t {1} : 0;
+        }
+        size = kept + count;
+    }
+    Commit commit(list, report, table);
+    commit.reserve(size, c, b);
+    // Nothing below can fail.
+    commit.installList();
+    if (report != nullptr) {
+        const std::size_t kept = table.compact<true>(list.data(), b);
+        commit.finish(kept, table.staged().data(), count, b - kept);
+    } else {
+        commit.finish(table.compact<false>(list.data(), b), table.staged().data(), count, 0);
+    }
+}
+
+// The update by the given path.
+inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candidates,
+    std::size_t c, ReportArrays* report, FramePath path, FrameReport* frameReport = nullptr)
+{
+    if (frameReport != nullptr) {
+        *frameReport = FrameReport {path, {}};
+    }
+    if (path == FramePath::scan && c <= frameScanMaxCandidates) {
+        scanFrame(table, list, candidates, c, report);
+        return;
+    }
+    tableFrame(table, list, candidates, c, report, path == FramePath::keyedTable,
+        frameReport != nullptr ? &frameReport->table : nullptr);
+    if (frameReport != nullptr) {
+        frameReport->path = frameReport->table.hash == SlotHash::keyed ? FramePath::keyedTable
+                                                                        : FramePath::table;
+    }
+}
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
