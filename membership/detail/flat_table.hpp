@@ -12,15 +12,14 @@
 //   table is emptied for the next update by counting the generation up, in
 //   O(1), and the memory is kept from update to update.
 // - Slots are found from the id itself: ids that games hand out in runs land
-//   in neighbouring slots and keep the locality of the list. The bits above the
-//   table's index are folded in with a multiplication, so that runs that lie a
-//   multiple of the table's size apart do not land on one another.
-// - Every probe past an id's home slot is counted. Ids chosen to collide make
-//   the count run past a budget linear in B + C; the passes then start again
-//   with a hash keyed by the process's secret (id_hash.hpp), and nothing is
-//   lost but the work done so far, which the budget bounds. The table stays
-//   keyed for the next updates of the same scratch, and tries the identity
-//   again after a while.
+//   in neighbouring slots and keep the locality of the list.
+// - Every probe past an id's home slot is counted. Ids whose low bits repeat
+//   make the count run past a budget linear in B + C; the passes then start
+//   again with the bits above folded in, and, should those collide too, with
+//   a hash keyed by the process's secret (id_hash.hpp). Nothing is lost but
+//   the work done so far, which the budget bounds. The table keeps the hash
+//   it went on with for the next updates, and tries the identity again after
+//   a while.
 #pragma once
 
 #include "id_hash.hpp"
@@ -87,12 +86,20 @@ private:
 // bits, the stamp in the high 32, generation << 2 | marks.
 using Slot = std::uint64_t;
 
-enum class SlotHash { identity, keyed };
+// How ids find their slots, from the fastest to the safest.
+// - identity: the id's low bits, so that the ids of a run, which games hand
+//   out, fill neighbouring slots;
+// - folded: the same, shifted by a hash of the bits above, for ids whose low
+//   bits repeat: runs a multiple of the table's size apart, multiples of a
+//   power of two;
+// - keyed: multiply-add-shift with the process's secret key (id_hash.hpp),
+//   which no choice of ids defeats but by chance.
+enum class SlotHash { identity, folded, keyed };
 
 // What the last update did with the table, for tests and the benchmark.
 struct TableReport {
-    SlotHash hash = SlotHash::identity;
-    bool rebuiltKeyed = false;     // the identity ran past the budget
+    SlotHash hash = SlotHash::identity; // the one that finished the update
+    unsigned escalations = 0;      // passes given up as they ran past the budget
     std::uint64_t probes = 0;      // slots read past the home slots, all attempts
     std::size_t slots = 0;         // the table's size
 };
@@ -102,9 +109,10 @@ public:
     static constexpr std::uint32_t listedMark = 1;
     static constexpr std::uint32_t candidateMark = 2;
 
-    // After this many keyed updates in a row the identity is tried again, so
-    // that a burst of crafted ids does not cost the locality for good.
-    static constexpr unsigned keyedUpdatesBeforeRetry = 64;
+    // A table that had to leave the identity keeps the hash it went on with,
+    // and tries the identity again after this many updates, so that a burst
+    // of crafted ids does not cost the locality for good.
+    static constexpr unsigned updatesBeforeRetry = 64;
 
     // Makes room for an update of `listed` entries and `candidates` ids: the
     // table, the slot index of each listed entry and the staged new ids. Either
@@ -175,37 +183,40 @@ public:
         // per operation is far above what honest ids need.
         const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 256;
         if (startKeyed) {
-            keyed_ = true;
-            keyedUpdates_ = 0;
-        } else if (keyed_ && ++keyedUpdates_ > keyedUpdatesBeforeRetry) {
-            keyed_ = false;
+            hash_ = SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+        } else if (hash_ != SlotHash::identity
+            && ++updatesSinceEscalation_ > updatesBeforeRetry) {
+            hash_ = SlotHash::identity;
         }
         std::size_t staged = 0;
-        if (!keyed_) {
+        for (;;) {
             nextGeneration();
             std::uint64_t probes = 0;
-            const bool done = insertPasses<SlotHash::identity>(list, b, candidates, c, budget,
-                probes, staged);
-            local.probes += probes;
-            if (!done) {
-                keyed_ = true;
-                keyedUpdates_ = 0;
-                local.rebuiltKeyed = true;
+            bool done = true;
+            switch (hash_) {
+            case SlotHash::identity:
+                done = insertPasses<SlotHash::identity>(list, b, candidates, c, budget, probes, staged);
+                break;
+            case SlotHash::folded:
+                done = insertPasses<SlotHash::folded>(list, b, candidates, c, budget, probes, staged);
+                break;
+            case SlotHash::keyed:
+                // No budget: with a secret key, no choice of ids makes the
+                // probes long but by chance.
+                static_cast<void>(insertPasses<SlotHash::keyed>(
+                    list, b, candidates, c, UINT64_MAX, probes, staged));
+                break;
             }
-        }
-        if (keyed_) {
-            local.hash = SlotHash::keyed;
-            const HashKey& key = secretKey();
-            multiplier_ = key.multiplier;
-            increment_ = key.increment;
-            nextGeneration();
-            std::uint64_t probes = 0;
-            // No budget: with a secret key, no choice of ids makes the probes
-            // long but by chance.
-            static_cast<void>(insertPasses<SlotHash::keyed>(
-                list, b, candidates, c, UINT64_MAX, probes, staged));
             local.probes += probes;
+            if (done) {
+                break;
+            }
+            hash_ = hash_ == SlotHash::identity ? SlotHash::folded : SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+            ++local.escalations;
         }
+        local.hash = hash_;
         if (report != nullptr) {
             *report = local;
         }
@@ -231,6 +242,10 @@ public:
         }
         return compact<keepRemoved, false>(entries, b);
     }
+
+    // Sets the generation counter, so that a test can reach its wrap without
+    // a billion updates.
+    void jumpToGeneration(std::uint32_t generation) noexcept { generation_ = generation; }
 
     // The staged new ids, in order of first occurrence.
     [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
@@ -266,11 +281,17 @@ private:
         {
             const auto x = static_cast<std::uint32_t>(id);
             if constexpr (hash == SlotHash::identity) {
-                // The id's low bits index the table; its high bits shift that
-                // by a multiple of an odd constant, which is zero for ids
-                // below the table's size.
-                const std::uint32_t folded = x + (x >> bits) * 0x9E3779B1U;
-                return folded & mask;
+                return x & mask;
+            } else if constexpr (hash == SlotHash::folded) {
+                // Shifted by the Fibonacci hash of the table-sized block the
+                // id lies in: runs in different blocks land far apart, even
+                // when their distance is a multiple of the table's size.
+                // Block 0 is not shifted, and spans ids from minus half the
+                // table's size up, so a run from 1, or from a little below 0,
+                // keeps its slots in a row.
+                const std::uint32_t block = (x + (1U << (bits - 1))) >> bits;
+                const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
+                return (x + shift) & mask;
             } else {
                 return narrowTo<std::size_t>((multiplier * x + increment) >> (64U - bits));
             }
@@ -310,16 +331,22 @@ private:
     };
 
     // Slots are prefetched this many operations ahead, in tables too large
-    // for the cache: enough to cover a miss in main memory with the work of
-    // the operations in between. Smaller tables are read without, as ids in
-    // runs read neighbouring slots anyway.
-    static constexpr std::size_t prefetchDistance = 8;
+    // for the cache, so that many misses in main memory are under way at
+    // once: for random ids at 256,000 a distance of 64 took three quarters
+    // of the time of 8 here, and more gained nothing. Smaller tables are read
+    // without, as ids in runs read neighbouring slots anyway.
+    static constexpr std::size_t prefetchDistance = 64;
     static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
 
     template <SlotHash hash>
     bool insertPasses(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
         std::size_t c, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
     {
+        if constexpr (hash == SlotHash::keyed) {
+            const HashKey& key = secretKey();
+            multiplier_ = key.multiplier;
+            increment_ = key.increment;
+        }
         const Probe<hash> probe {slots_.data(), (std::size_t {1} << bits_) - 1,
             Slot {generation_} << 34U, bits_, multiplier_, increment_};
         if (bits_ >= prefetchFromBits) {
@@ -404,8 +431,8 @@ private:
     std::uint64_t increment_ = 0;
     std::uint32_t generation_ = 0; // 0: the slots must be cleared before use
     unsigned bits_ = 0;
-    bool keyed_ = false;
-    unsigned keyedUpdates_ = 0;
+    SlotHash hash_ = SlotHash::identity;
+    unsigned updatesSinceEscalation_ = 0;
 };
 
 } // namespace detail

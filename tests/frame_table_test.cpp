@@ -1,0 +1,339 @@
+// FrameUpdater's flat table: probes counted against ids crafted to collide in
+// it, the switch to the keyed hash and back, a table reused across updates of
+// every size and across the wrap of its generation counter; and FrameUpdater's
+// face: its candidate ranges, candidates taken from the list, and its memory.
+#include "fixtures.hpp"
+#include "reference_model.hpp"
+
+#include <membership/detail/frame_passes.hpp>
+#include <membership/frame_updater.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using attack_boost::detail::FlatTable;
+using attack_boost::detail::FramePath;
+using attack_boost::detail::FrameReport;
+using attack_boost::detail::SlotHash;
+using fixtures::Ids;
+
+struct Outcome {
+    Ids list;
+    FrameReport report;
+};
+
+Outcome tableUpdate(FlatTable& table, Ids list, const Ids& candidates)
+{
+    FrameReport report;
+    attack_boost::detail::frameUpdate(table, list, candidates.data(), candidates.size(), nullptr,
+        FramePath::table, &report);
+    return {std::move(list), report};
+}
+
+// The table's index bits for an update of B + C ids: at most half full.
+unsigned tableBits(std::size_t ids)
+{
+    unsigned bits = 4;
+    while ((std::size_t {1} << bits) < 2 * ids) {
+        ++bits;
+    }
+    return bits;
+}
+
+Ids scaled(Ids ids, std::int32_t factor, std::int32_t offset = 0)
+{
+    for (std::int32_t& id : ids) {
+        id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) * static_cast<std::uint32_t>(factor)
+            + static_cast<std::uint32_t>(offset));
+    }
+    return ids;
+}
+
+struct CraftedCase {
+    std::string name;
+    Ids list;
+    Ids candidates;
+    // Crafted ids: the hash they must drive the table to, if they are aimed
+    // at it. Honest ids: whether they must keep the identity.
+    SlotHash endsWith = SlotHash::identity;
+    bool collidesHere = false;
+};
+
+// count ids that collide under the identity, in 16 slots, and under the
+// folded hash, in a window of the table as small as 32-bit ids allow: in the
+// blocks whose shift falls in that window, the ids with the same low bits.
+Ids collidingUnfoldedAndFolded(unsigned bits, std::int32_t count)
+{
+    const std::uint32_t size = 1U << bits;
+    for (std::uint32_t window = 64;; window *= 2) {
+        Ids ids;
+        for (std::uint32_t block = 1; block < (1U << (32U - bits)); ++block) {
+            if ((block * 0x9E3779B1U) >> (32U - bits) >= window) {
+                continue;
+            }
+            for (std::uint32_t low = 0; low < 16; ++low) {
+                ids.push_back(static_cast<std::int32_t>(block * size + low));
+            }
+            if (static_cast<std::int32_t>(ids.size()) >= count) {
+                ids.resize(static_cast<std::size_t>(count));
+                return ids;
+            }
+        }
+    }
+}
+
+std::vector<CraftedCase> craftedCases(std::int32_t n)
+{
+    const Ids half = fixtures::iota(1, n / 2);
+    // B = n, C = n: the table's size is known to whoever picks the ids.
+    const Ids both = collidingUnfoldedAndFolded(tableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
+    const Ids bothList(both.begin(), both.begin() + n);
+    const Ids bothNew(both.begin() + n, both.end());
+    return {
+        // Multiples of powers of two share the low bits that the identity
+        // indexes by; the fold spreads them.
+        {"multiples of 2^16", scaled(fixtures::iota(1, n), 1 << 16),
+            scaled(fixtures::iota(n / 2, n + n / 2), 1 << 16), SlotHash::folded, true},
+        {"multiples of 2^20, wrapping", scaled(fixtures::iota(1, n), 1 << 20),
+            scaled(fixtures::iota(1, n), 1 << 20), SlotHash::folded, true},
+        {"multiples of 2^24, plus one, wrapping", scaled(fixtures::iota(1, n), 1 << 24, 1),
+            scaled(half, 1 << 24, 1), SlotHash::folded, true},
+        {"colliding with and without the fold", bothList,
+            fixtures::concat(Ids(bothList.begin(), bothList.begin() + n / 2), bothNew),
+            SlotHash::keyed, true},
+        {"the standard set's reserved-bucket collisions", fixtures::collidingInReservedSet(n),
+            fixtures::collidingInReservedSet(n)},
+        {"the standard set's grown-bucket collisions", fixtures::collidingInGrownSet(n),
+            fixtures::concat(half, fixtures::collidingInGrownSet(n))},
+        {"timed to the standard set's rehashes", fixtures::rehashTimed(n, n / 16),
+            fixtures::concat(half, fixtures::rehashTimed(n, n / 16))},
+    };
+}
+
+// Honest ids: one run anywhere, across 0 too, and random ids, which must
+// keep the identity; several runs far apart, which are placed apart as their
+// blocks hash, and may then meet, but must cost no more than crafted ids.
+std::vector<CraftedCase> honestCases(std::int32_t n)
+{
+    std::mt19937 engine(5);
+    Ids random(static_cast<std::size_t>(n));
+    for (std::int32_t& id : random) {
+        id = static_cast<std::int32_t>(engine());
+    }
+    const std::size_t slots = std::size_t {1} << tableBits(2 * static_cast<std::size_t>(n));
+    const auto apart = static_cast<std::int32_t>(slots);
+    const auto runs = [](std::int32_t count, std::int32_t length, std::int32_t distance) {
+        Ids ids;
+        for (std::int32_t k = 0; k < count; ++k) {
+            ids = fixtures::concat(std::move(ids), fixtures::iota(k * distance + 1, k * distance + length));
+        }
+        return ids;
+    };
+    return {
+        {"one run", fixtures::iota(1, n),
+            fixtures::concat(fixtures::iota(n / 2, n), fixtures::iota(n + 1, n + n / 2)),
+            SlotHash::identity, true},
+        {"one run sharing the high bits", fixtures::iota(0x7FFF0000, 0x7FFF0000 + n - 1),
+            fixtures::iota(0x7FFF0000 + n / 2, 0x7FFF0000 + n + n / 2), SlotHash::identity, true},
+        {"one run across 0", fixtures::iota(-n, -1), fixtures::iota(-n / 2, n / 2),
+            SlotHash::identity, true},
+        {"random 32-bit ids", random, Ids(random.begin(), random.begin() + n / 2),
+            SlotHash::identity, true},
+        {"two runs one table apart", runs(2, n / 2, apart), runs(2, n / 4, apart)},
+        {"four runs 2^20 apart", runs(4, n / 4, 1 << 20), fixtures::iota(1, n)},
+        {"sixteen runs 2^16 apart", runs(16, n / 16, 1 << 16), runs(16, n / 32, 1 << 16)},
+    };
+}
+
+// The work a table may do: the budget of each hash it gives up, and the
+// passes it finishes, which at half load read about 1.5 slots past the home
+// slot per miss; one more budget is a bound that a correct table meets with a
+// wide margin.
+std::uint64_t probeBound(std::size_t ids) { return 3 * (4 * std::uint64_t {ids} + 256) + 2 * ids; }
+
+// Ids crafted to collide: the work stays linear, and ids that collide in the
+// table itself make it go on keyed. Probes are counted, not timed.
+TEST(FrameTable, CraftedIdsSwitchToTheKeyedHashWithinTheBudget)
+{
+    for (const std::int32_t n : {1000, 20000}) {
+        for (const CraftedCase& c : craftedCases(n)) {
+            SCOPED_TRACE(c.name + ", N = " + std::to_string(n));
+            FlatTable table;
+            const Outcome outcome = tableUpdate(table, c.list, c.candidates);
+            EXPECT_EQ(outcome.list, referenceUpdate(c.list, c.candidates));
+            const std::size_t ids = c.list.size() + c.candidates.size();
+            EXPECT_LE(outcome.report.table.probes, probeBound(ids));
+            if (c.collidesHere) {
+                EXPECT_EQ(outcome.report.table.hash, c.endsWith);
+                EXPECT_GE(outcome.report.table.escalations, 1U);
+            }
+        }
+    }
+}
+
+// Ids as games hand them out: one run, or random ids, keep the identity hash
+// and its locality, with next to no probes; several runs cost at most what
+// crafted ids do.
+TEST(FrameTable, HonestIdsKeepTheIdentityOrStayWithinTheBudget)
+{
+    for (const std::int32_t n : {1000, 20000}) {
+        for (const CraftedCase& c : honestCases(n)) {
+            SCOPED_TRACE(c.name + ", N = " + std::to_string(n));
+            FlatTable table;
+            const Outcome outcome = tableUpdate(table, c.list, c.candidates);
+            EXPECT_EQ(outcome.list, referenceUpdate(c.list, c.candidates));
+            const std::size_t ids = c.list.size() + c.candidates.size();
+            if (c.collidesHere) { // here: must keep the identity
+                EXPECT_EQ(outcome.report.table.escalations, 0U);
+                EXPECT_EQ(outcome.report.table.hash, SlotHash::identity);
+                EXPECT_LE(outcome.report.table.probes, ids);
+            } else {
+                EXPECT_LE(outcome.report.table.probes, probeBound(ids));
+            }
+        }
+    }
+}
+
+// After an attack the table goes on with the hash it escalated to, wasting
+// nothing on the identity, and after a while tries the identity again.
+TEST(FrameTable, KeepsTheHashItEscalatedToThenTriesTheIdentityAgain)
+{
+    CraftedCase attack;
+    for (const CraftedCase& c : craftedCases(1000)) {
+        if (c.endsWith == SlotHash::keyed) {
+            attack = c;
+        }
+    }
+    const Ids honest = fixtures::iota(1, 1000);
+    FlatTable table;
+    ASSERT_EQ(tableUpdate(table, attack.list, attack.candidates).report.table.escalations, 2U);
+    for (unsigned k = 0; k < FlatTable::updatesBeforeRetry; ++k) {
+        const Outcome outcome = tableUpdate(table, honest, honest);
+        EXPECT_EQ(outcome.report.table.hash, SlotHash::keyed) << "update " << k;
+        EXPECT_EQ(outcome.report.table.escalations, 0U);
+        EXPECT_EQ(outcome.list, honest);
+    }
+    const Outcome retried = tableUpdate(table, honest, honest);
+    EXPECT_EQ(retried.report.table.hash, SlotHash::identity);
+    EXPECT_EQ(retried.list, honest);
+}
+
+// One table reused across inputs of every size and shape, growing and not: a
+// slot left from an earlier update must never count in a later one.
+TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
+{
+    std::mt19937 engine(17);
+    FlatTable table;
+    attack_boost::MembershipChanges changes;
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t b = std::uniform_int_distribution<std::size_t>(0, round % 50 == 0 ? 5000 : 300)(engine);
+        const std::size_t c = std::uniform_int_distribution<std::size_t>(0, 300)(engine);
+        const std::int32_t width = std::uniform_int_distribution<std::int32_t>(1, 600)(engine);
+        std::uniform_int_distribution<std::int32_t> pick(0, width);
+        Ids list(b);
+        Ids candidates(c);
+        for (std::int32_t& id : list) {
+            id = pick(engine);
+        }
+        for (std::int32_t& id : candidates) {
+            id = pick(engine);
+        }
+        const Ids before = list;
+        attack_boost::detail::frameUpdate(table, list, candidates.data(), c,
+            attack_boost::detail::ReportAccess::arrays(&changes), FramePath::table);
+        ASSERT_EQ(list, referenceUpdate(before, candidates)) << "round " << round;
+        const ReferenceChanges expected = referenceChanges(before, candidates);
+        ASSERT_EQ(changes.entered().toVector(), expected.entered) << "round " << round;
+        ASSERT_EQ(changes.left().toVector(), expected.left) << "round " << round;
+    }
+}
+
+// The generation counter runs out after 2^30 - 1 updates; the table must then
+// be cleared, or the stamps of the last updates before the wrap would look
+// live after it.
+TEST(FrameTable, TheGenerationCounterWrapsCleanly)
+{
+    FlatTable table;
+    table.jumpToGeneration((1U << 30U) - 4);
+    const Ids a = fixtures::iota(1, 500);
+    const Ids b = fixtures::iota(250, 750);
+    for (int k = 0; k < 8; ++k) {
+        const Ids& list = k % 2 == 0 ? a : b;
+        const Ids& candidates = k % 2 == 0 ? b : a;
+        SCOPED_TRACE("update " + std::to_string(k));
+        EXPECT_EQ(tableUpdate(table, list, candidates).list, referenceUpdate(list, candidates));
+    }
+}
+
+// Every way to pass candidates gives the same list and report, candidates
+// that are the list or part of it included.
+TEST(FrameUpdater, TakesCandidatesAsPointerVectorOrSpanAndFromTheListItself)
+{
+    for (const std::size_t n : {std::size_t {40}, std::size_t {3000}}) { // the scan and the table
+        SCOPED_TRACE("N = " + std::to_string(n));
+        const Ids list = fixtures::concat(fixtures::iota(1, static_cast<std::int32_t>(n)), fixtures::iota(5, 9));
+        const Ids part(list.begin() + static_cast<std::ptrdiff_t>(n / 2), list.end());
+        const Ids expected = referenceUpdate(list, part);
+        const ReferenceChanges changed = referenceChanges(list, part);
+
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        Ids byPointer = list;
+        updater.update(byPointer, part.data(), part.size(), changes);
+        EXPECT_EQ(byPointer, expected);
+        Ids byVector = list;
+        updater.update(byVector, part, changes);
+        EXPECT_EQ(byVector, expected);
+        Ids bySpan = list;
+        updater.update(bySpan, std::span<const std::int32_t>(part), changes);
+        EXPECT_EQ(bySpan, expected);
+        EXPECT_EQ(changes.entered().toVector(), changed.entered);
+        EXPECT_EQ(changes.left().toVector(), changed.left);
+
+        // Part of the list itself, and the whole of it.
+        Ids aliased = list;
+        updater.update(aliased, aliased.data() + n / 2, aliased.size() - n / 2, changes);
+        EXPECT_EQ(aliased, expected);
+        EXPECT_EQ(changes.left().toVector(), changed.left);
+        Ids whole = list;
+        updater.update(whole, whole, changes);
+        EXPECT_EQ(whole, list);
+        EXPECT_TRUE(changes.entered().empty());
+        EXPECT_TRUE(changes.left().empty());
+    }
+}
+
+// The memory kept between updates is what the header says, and released on
+// request; an update after the release works and allocates it again.
+TEST(FrameUpdater, KeepsAndReleasesItsMemoryAsDocumented)
+{
+    attack_boost::FrameUpdater updater;
+    attack_boost::MembershipChanges changes;
+    EXPECT_EQ(updater.retainedBytes(), 0U);
+    Ids list = fixtures::iota(1, 10000);
+    updater.update(list, fixtures::iota(5001, 15000), changes);
+    const std::size_t ids = 20000;
+    EXPECT_GE(updater.retainedBytes(), 24 * ids);
+    EXPECT_LE(updater.retainedBytes(), 40 * ids);
+    EXPECT_EQ(changes.retainedBytes(), 4 * ids);
+
+    updater.releaseMemory();
+    changes.releaseMemory();
+    EXPECT_EQ(updater.retainedBytes(), 0U);
+    EXPECT_EQ(changes.retainedBytes(), 0U);
+    EXPECT_TRUE(changes.entered().empty());
+    const Ids before = list;
+    updater.update(list, fixtures::iota(1, 7000), changes);
+    EXPECT_EQ(list, referenceUpdate(before, fixtures::iota(1, 7000)));
+    EXPECT_EQ(changes.left().toVector(), referenceChanges(before, fixtures::iota(1, 7000)).left);
+}
+
+} // namespace
