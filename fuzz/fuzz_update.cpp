@@ -1,13 +1,16 @@
-// Differential fuzz target: both updaters, and each of AttackBoostFixed's three
-// paths forced, against the reference model; a second update with the same
-// candidates must change nothing. Any difference aborts. The two quadratic
+// Differential fuzz target: both updaters, each of AttackBoostFixed's three
+// paths forced, and FrameUpdater by each of its paths with its report, against
+// the reference model; a second update with the same candidates must change
+// nothing. Any difference aborts. FrameUpdater's tables are kept from input to
+// input, as a game keeps them from frame to frame, so that whatever one update
+// leaves in them is there for the next. The two quadratic
 // updaters, AttackBoostDefective and the forced scan, run only where C * B is
 // small enough to be cheap, so that the fuzzer stays fast on its largest
 // inputs; the hash paths run on every input.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
-//   0x00-0xEF, 0xF4-0xFE  a small id, (byte & 0x3F) - 16, so that duplicates
+//   0x00-0xEF, 0xF5-0xFE  a small id, (byte & 0x3F) - 16, so that duplicates
 //                         and overlaps are frequent;
 //   0xF0 b0 b1 b2 b3      any 32-bit id, little-endian;
 //   0xF1 s0 s1 s2 s3 n    a run of n (0-255) ids from s upwards (wrapping);
@@ -16,6 +19,10 @@
 //                         (m and s 16 bits, wrapping): ids that share a bucket
 //                         when m is a bucket count, so that the chain watch
 //                         and its switch to the keyed hash are reached;
+//   0xF4 s0-s3 m0-m3 n    n (0-255) ids s, s + m, s + 2m, ... (32 bits,
+//                         wrapping): with m a multiple of a table's size, ids
+//                         that share a slot of FrameUpdater's table, and, for
+//                         some m, its folded slot too;
 //   0xFF                  switch from the list to the candidates.
 // A token cut short ends the input. Each list is capped at maxEntries. Long
 // lists take several runs, so most inputs stay small and the fuzzer fast.
@@ -24,7 +31,10 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/frame_passes.hpp>
+#include <membership/frame_updater.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +103,19 @@ public:
                     break;
                 }
                 pushSequence(*target, m * first, m, last_);
+            } else if (token == 0xF4) {
+                if (!readBytes(4)) {
+                    break;
+                }
+                const std::uint32_t start = last_;
+                if (!readBytes(4)) {
+                    break;
+                }
+                const std::uint32_t step = last_;
+                if (!readBytes(1)) {
+                    break;
+                }
+                pushSequence(*target, start, step, last_);
             } else if (token == 0xF2) {
                 if (!readBytes(1)) {
                     break;
@@ -185,6 +208,10 @@ struct Reached {
     std::size_t keyedHash = 0;
     std::size_t candidateSetRekeyed = 0;
     std::size_t currentSetRekeyed = 0;
+    std::size_t frameScan = 0;
+    std::size_t frameTable = 0;
+    std::size_t frameToFolded = 0;
+    std::size_t frameToKeyed = 0;
 
     Reached() = default;
     Reached(const Reached&) = delete;
@@ -192,8 +219,10 @@ struct Reached {
     ~Reached()
     {
         std::printf("reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
-                    "candidate set %zu, current set %zu\n",
-            scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed);
+                    "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
+                    "escalated to folded %zu, to keyed %zu\n",
+            scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
+            frameTable, frameToFolded, frameToKeyed);
     }
 };
 
@@ -210,6 +239,74 @@ void checkIdentityHash(const Input& input, const Ids& expected)
             reached.candidateSetRekeyed += report.candidateSetRekeyed ? 1 : 0;
             reached.currentSetRekeyed += report.currentSetRekeyed ? 1 : 0;
         });
+}
+
+// Who entered and who left, read off the reference list: the list's entries
+// that it keeps stand first in it, in order, and an id that stays matches no
+// id that goes (copies share their fate), nor any that enters (those were not
+// listed); so the entries that a greedy match of the two lists skips are the
+// ones that left, and what follows the matched ones entered.
+ReferenceChanges changesOf(const Ids& list, const Ids& expected)
+{
+    ReferenceChanges changes;
+    std::size_t kept = 0;
+    for (const std::int32_t id : list) {
+        if (kept < expected.size() && expected[kept] == id) {
+            ++kept;
+        } else {
+            changes.left.push_back(id);
+        }
+    }
+    changes.entered.assign(expected.begin() + static_cast<std::ptrdiff_t>(kept), expected.end());
+    return changes;
+}
+
+bool same(attack_boost::IdSpan ids, const Ids& expected)
+{
+    return ids.size() == expected.size() && std::equal(ids.begin(), ids.end(), expected.begin());
+}
+
+// FrameUpdater by one path, on a table kept across inputs, with its report
+// checked against the reference: first who entered and who left, then, on the
+// second update, nobody.
+void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
+    attack_boost::detail::FramePath path, const Input& input, const Ids& expected,
+    const ReferenceChanges& expectedChanges)
+{
+    static attack_boost::MembershipChanges changes;
+    using attack_boost::detail::ReportAccess;
+    Ids list = input.list;
+    attack_boost::detail::FrameReport report;
+    attack_boost::detail::frameUpdate(table, list, input.candidates.data(), input.candidates.size(),
+        ReportAccess::arrays(&changes), path, &report);
+    if (list != expected) {
+        mismatch(name, "the list differs from the reference model");
+    }
+    if (!same(changes.entered(), expectedChanges.entered)) {
+        mismatch(name, "entered differs from the reference model");
+    }
+    if (!same(changes.left(), expectedChanges.left)) {
+        mismatch(name, "left differs from the reference model");
+    }
+    if (path == attack_boost::detail::FramePath::keyedTable) {
+        // Keyed by request: nothing to tally.
+    } else if (report.path == attack_boost::detail::FramePath::scan) {
+        ++reached.frameScan;
+    } else {
+        ++reached.frameTable;
+        if (report.table.escalations != 0) {
+            ++(report.table.hash == attack_boost::detail::SlotHash::folded ? reached.frameToFolded
+                                                                           : reached.frameToKeyed);
+        }
+    }
+    attack_boost::detail::frameUpdate(table, list, input.candidates.data(), input.candidates.size(),
+        ReportAccess::arrays(&changes), path);
+    if (list != expected) {
+        mismatch(name, "a second update with the same candidates changed the list");
+    }
+    if (!changes.entered().empty() || !changes.left().empty()) {
+        mismatch(name, "a second update with the same candidates reported changes");
+    }
 }
 
 } // namespace
@@ -235,5 +332,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++reached.identityHash;
     check<FixedByKeyedHash>("AttackBoostFixed, keyed-hash path", input, expected);
     ++reached.keyedHash;
+
+    using attack_boost::detail::FramePath;
+    static attack_boost::detail::FlatTable scanTable;
+    static attack_boost::detail::FlatTable table;
+    static attack_boost::detail::FlatTable keyedTable;
+    const ReferenceChanges changes = changesOf(input.list, expected);
+    if (input.candidates.size() <= attack_boost::detail::frameScanMaxCandidates
+        && work <= maxScanWork) {
+        checkFrame("FrameUpdater, scan path", scanTable, FramePath::scan, input, expected, changes);
+    }
+    checkFrame("FrameUpdater, table path", table, FramePath::table, input, expected, changes);
+    checkFrame(
+        "FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input, expected, changes);
     return 0;
 }

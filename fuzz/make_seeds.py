@@ -40,9 +40,32 @@ def multiples(m, first, count):
     return bytes(out)
 
 
+def progression(start, step, count):
+    """count ids from start, step apart (32 bits, wrapping), as 0xF4 tokens."""
+    out = bytearray()
+    while count > 0:
+        n = min(count, 255)
+        out += b"\xf4" + struct.pack("<IIB", start & 0xFFFFFFFF, step & 0xFFFFFFFF, n)
+        start, count = start + n * step, count - n
+    return bytes(out)
+
+
+def colliding_unfolded_and_folded(bits, count):
+    """The start and step of count ids that FrameUpdater's table, of 2^bits
+    slots, puts in one slot with the identity, and in one or two with the bits
+    above folded in: ids q table sizes apart lie q blocks apart, and the fold
+    shifts their slots by q 0x9E3779B1 mod 2^32, which for some q is small."""
+    blocks = (1 << (32 - bits)) // (count + 1)
+    best = min(range(1, blocks), key=lambda q: (q * 0x9E3779B1) & 0xFFFFFFFF)
+    return 1 << bits, best << bits  # from block 1, slot 0
+
+
 def seed(list_bytes, candidate_bytes):
     return list_bytes + b"\xff" + candidate_bytes
 
+
+# 36 ids, 48 in one update: a table of 128 slots.
+COLLIDING_START, COLLIDING_STEP = colliding_unfolded_and_folded(7, 36)
 
 SEEDS = {
     "mixed_fixture": seed(ids([10, 20, 30, 40, 50]), ids([20, 30, 60, 70, 80])),
@@ -65,6 +88,14 @@ SEEDS = {
     "colliding_candidate_set_libcxx": seed(multiples(307, 1, 300), multiples(307, 1, 300)),
     "few_candidates_one_residue_libcxx": seed(multiples(16, 257, 480), multiples(16, 1, 16)),
     "colliding_grown_set_libcxx": seed(multiples(797, 1, 500), run(1, 200)),
+    # FrameUpdater's table: 600 ids take 2,048 slots, and multiples of 4,096
+    # share its slot 0 until the bits above are folded in; 48 ids take 128
+    # slots, and these collide folded too, until the table is keyed.
+    "frame_repeated_low_bits": seed(multiples(4096, 1, 300), multiples(4096, 151, 300)),
+    "frame_colliding_folded": seed(
+        progression(COLLIDING_START, COLLIDING_STEP, 24),
+        progression(COLLIDING_START, COLLIDING_STEP, 12)
+        + progression(COLLIDING_START + 24 * COLLIDING_STEP, COLLIDING_STEP, 12)),
 }
 
 

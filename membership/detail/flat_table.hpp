@@ -137,10 +137,8 @@ public:
             slots_.ensure(slots);
             generation_ = 0;
         }
-        // A table larger than needed is used whole: it is already paid for.
-        while ((std::size_t {1} << bits) < slots_.capacity()) {
-            ++bits;
-        }
+        // After a larger update only the front of the table is used: a small
+        // update keeps its ids in few cache lines.
         bits_ = bits;
         reserveLists(listed, candidates);
     }
