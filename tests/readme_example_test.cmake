@@ -1,19 +1,46 @@
-# The README's usage example must be tests/consumer/main.cpp, verbatim, so that
-# what a reader pastes is what CTest builds and runs.
+# The README's code must be the project's own, verbatim, so that what a reader
+# pastes is what CTest builds and runs: its usage example is
+# tests/consumer/main.cpp, and its frame loop is the one in
+# examples/aura_simulation.cpp (dedented).
 #   cmake -DSOURCE_DIR=... -P readme_example_test.cmake
 
 file(READ "${SOURCE_DIR}/README.md" readme)
+
+# The ```cpp block after the marker line.
+function(readme_block marker out)
+  set(line "<!-- ${marker} -->\n```cpp\n")
+  string(FIND "${readme}" "${line}" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "README.md has no line '<!-- ${marker} -->' before a ```cpp block")
+  endif()
+  string(LENGTH "${line}" marker_length)
+  math(EXPR start "${start} + ${marker_length}")
+  string(SUBSTRING "${readme}" ${start} -1 rest)
+  string(FIND "${rest}" "```" end)
+  string(SUBSTRING "${rest}" 0 ${end} block)
+  set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${SOURCE_DIR}/tests/consumer/main.cpp" example)
-set(marker "<!-- the block below is tests/consumer/main.cpp -->\n```cpp\n")
-string(FIND "${readme}" "${marker}" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "README.md has no line '<!-- the block below is tests/consumer/main.cpp -->' before a ```cpp block")
-endif()
-string(LENGTH "${marker}" marker_length)
-math(EXPR start "${start} + ${marker_length}")
-string(SUBSTRING "${readme}" ${start} -1 rest)
-string(FIND "${rest}" "```" end)
-string(SUBSTRING "${rest}" 0 ${end} block)
+readme_block("the block below is tests/consumer/main.cpp" block)
 if(NOT block STREQUAL example)
   message(FATAL_ERROR "the README's example differs from tests/consumer/main.cpp:\n--- README:\n${block}--- main.cpp:\n${example}")
+endif()
+
+# The frame loop: from the comment that opens it to the line before the time
+# is added up.
+file(READ "${SOURCE_DIR}/examples/aura_simulation.cpp" simulation)
+set(first "        // Each frame:")
+set(after "        updating +=")
+string(FIND "${simulation}" "${first}" start)
+string(FIND "${simulation}" "${after}" end)
+if(start EQUAL -1 OR end EQUAL -1)
+  message(FATAL_ERROR "examples/aura_simulation.cpp lost the lines that bound its frame loop")
+endif()
+math(EXPR length "${end} - ${start}")
+string(SUBSTRING "${simulation}" ${start} ${length} loop)
+string(REGEX REPLACE "(^|\n)        " "\\1" loop "${loop}")
+readme_block("the block below is the frame loop of examples/aura_simulation.cpp" block)
+if(NOT block STREQUAL loop)
+  message(FATAL_ERROR "the README's frame loop differs from examples/aura_simulation.cpp:\n--- README:\n${block}--- example:\n${loop}")
 endif()
