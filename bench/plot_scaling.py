@@ -37,15 +37,22 @@ UPDATERS = {  # name: (label, line style, line width)
     "std_heap": ("its two sets on the global heap, no arena", ":", 1.0),
     "boost_flat": ("its passes on boost::unordered_flat_set", "--", 1.0),
     "absl_flat": ("its passes on absl::flat_hash_set", "--", 1.0),
+    "frame": ("FrameUpdater with its report, kept warm", "-", 2.2),
+    "fixed_warm": ("AttackBoostFixed, kept warm", "-", 1.2),
+    "boost_flat_warm": ("the frame job on boost::unordered_flat_set, warm", "--", 1.0),
+    "absl_flat_warm": ("the frame job on absl::flat_hash_set, warm", "--", 1.0),
 }
 FIT_FROM = 2000
 SMALL = [1, 2, 4, 8, 16, 32, 64]
 SMALL_SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed"]
 CRAFTED = ["colliding_candidates", "colliding_list", "colliding_lookups", "colliding_rehash_timed"]
+# Crafted against FrameUpdater's table.
+FRAME_CRAFTED = ["colliding_table", "colliding_folded"]
+HONEST = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed", "front_removals",
+          "duplicates", "random"]
 SWEEP = "size_sweep_"  # shapes timed around each bucket count: a table, not a panel
 # The benchmark's own order; shapes it adds later follow in the report's order.
-SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed", "front_removals",
-          "duplicates", "random", *CRAFTED, "steady_frames"]
+SHAPES = [*HONEST, *CRAFTED, *FRAME_CRAFTED, "steady_frames"]
 TITLES = {
     "self_check": "half kept, half replaced (the self-check's shape)",
     "disjoint": "disjoint: all removed, all new",
@@ -59,6 +66,8 @@ TITLES = {
     "colliding_list": "crafted: list in one bucket of the grown set",
     "colliding_lookups": "crafted: look-ups into one chain of 16",
     "colliding_rehash_timed": "crafted: timed to the rehashes",
+    "colliding_table": "crafted: one slot of FrameUpdater's table",
+    "colliding_folded": "crafted: one slot, folded or not",
     "steady_frames": "steady frames: one object, one unit changing",
 }
 
@@ -143,6 +152,7 @@ HEADLINE = {  # name: (label, colour, line style)
     "defective": ("AttackBoostDefective, the scan", "tab:red", "-"),
     "previous": ("AttackBoostFixed 1.0", "tab:gray", "-."),
     "fixed": ("AttackBoostFixed", "tab:blue", "-"),
+    "frame": ("FrameUpdater with its report, kept warm", "tab:purple", "-"),
     "boost_flat": ("the same passes on boost::unordered_flat_set", "tab:green", "--"),
     "absl_flat": ("the same passes on absl::flat_hash_set", "tab:olive", ":"),
 }
@@ -163,9 +173,10 @@ def plot_headline(context, times, out):
             if not points:
                 continue
             ns = sorted(points)
-            width = 2.4 if updater == "fixed" else 1.4
+            main = updater in ("fixed", "frame")
+            width = 2.4 if main else 1.4
             (line,) = ax.plot(ns, [points[n] for n in ns], style, color=colour, linewidth=width,
-                              marker="o", markersize=3 if updater == "fixed" else 2.2)
+                              marker="o", markersize=3 if main else 2.2)
             handles[label] = line
         ax.axvline(SCAN_LIMIT, color="black", linewidth=0.8, linestyle=(0, (2, 2)))
         ax.text(SCAN_LIMIT / 1.25, 0.97, "scan", transform=ax.get_xaxis_transform(), ha="right",
@@ -182,8 +193,9 @@ def plot_headline(context, times, out):
     fig.legend(list(handles.values()), list(handles.keys()), loc="lower center", ncol=3,
                fontsize=font, frameon=False)
     date = context.get("date", "")[:10]
-    fig.suptitle(f"One update: a fresh updater, N ids listed, N candidates. Google Benchmark, "
-                 f"g++ -O3, {date}; full grid: docs/scaling-all.svg", fontsize=font)
+    fig.suptitle(f"One update of N ids listed, N candidates: a fresh updater, or FrameUpdater "
+                 f"kept warm. Google Benchmark, g++ -O3, {date}; full grid: docs/scaling-all.svg",
+                 fontsize=font)
     fig.tight_layout(rect=(0, 0.1, 1, 0.97))
     fig.savefig(out, metadata={"Date": None})
 
@@ -317,6 +329,72 @@ def shape_table(times):
     return "\n".join(rows)
 
 
+def frame_table(times):
+    """FrameUpdater against AttackBoostFixed and the flat sets, all warm."""
+    rows = ["| shape | FrameUpdater, N = 2,000 / 256,000 | report ÷ none | AttackBoostFixed ÷ it "
+            "| it ÷ faster flat set | fit |",
+            "|---|---|---|---|---|---|"]
+
+    def at(updater, shape, n):
+        return times.get((updater, shape), {}).get(n)
+
+    for shape in HONEST:
+        frame = times.get(("frame", shape), {})
+        if not frame:
+            continue
+        cells = {"us": [], "report": [], "fixed": [], "flat": []}
+        for n in (2000, 256000):
+            f = frame.get(n)
+            cells["us"].append(f"{f:,.1f} µs" if f is not None else "–")
+            cells["report"].append(ratio(f, at("frame_no_report", shape, n)))
+            cells["fixed"].append(ratio(at("fixed_warm", shape, n), f))
+            flats = [x for x in (at("boost_flat_warm", shape, n), at("absl_flat_warm", shape, n)) if x]
+            cells["flat"].append(ratio(f, min(flats)) if flats else "–")
+        k = exponent(frame)
+        rows.append(f"| {shape.replace('_', ' ')} | {' / '.join(cells['us'])} "
+                    f"| {' / '.join(cells['report'])} | {' / '.join(cells['fixed'])} "
+                    f"| {' / '.join(cells['flat'])} | {f'N^{k:.2f}' if k is not None else '–'} |")
+    return "\n".join(rows)
+
+
+def frame_small_table(times):
+    """FrameUpdater ÷ AttackBoostDefective, both warm, at small N."""
+    rows = ["| shape | " + " | ".join(f"N = {n}" for n in SMALL) + " |",
+            "|---|" + "---|" * len(SMALL)]
+    for shape in HONEST:
+        frame = times.get(("frame", shape), {})
+        defective = times.get(("defective_warm", shape), {})
+        if frame and defective:
+            cells = [ratio(frame.get(n), defective.get(n)) for n in SMALL]
+            rows.append(f"| {shape.replace('_', ' ')} | " + " | ".join(cells) + " |")
+    return "\n".join(rows)
+
+
+def frame_crafted_table(times):
+    """FrameUpdater on crafted ids ÷ on random ids of the same size."""
+    rows = ["| shape | N | FrameUpdater | ÷ random ids |", "|---|---|---|---|"]
+    for shape in CRAFTED + FRAME_CRAFTED:
+        for n in (2000, 16384):
+            f = times.get(("frame", shape), {}).get(n)
+            if f is None:
+                continue
+            rows.append(f"| {shape.replace('_', ' ')} | {n:,} | {f:,.1f} µs "
+                        f"| {ratio(f, times.get(('frame', 'random'), {}).get(n))} |")
+    return "\n".join(rows)
+
+
+def memory_table(times):
+    """Random ids against as many independent random reads of a table as large."""
+    rows = ["| N | FrameUpdater, random ids | the same number of random reads | ratio |",
+            "|---|---|---|---|"]
+    for n in (2000, 256000, 1 << 20):
+        f = times.get(("frame", "random"), {}).get(n)
+        r = times.get(("random_reads", "random"), {}).get(n)
+        if f is not None and r is not None:
+            rows.append(f"| {n:,} | {f:,.1f} µs | {r:,.1f} µs | {f / r:.2f} |")
+    return "\n".join(rows)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -334,6 +412,10 @@ def main():
         ("Cost per id around the bucket counts", sweep_table(times)),
         ("Every updater on the self-check's shape", table(times)),
         ("AttackBoostFixed shape by shape, against the flat sets", shape_table(times)),
+        ("FrameUpdater, warm, against AttackBoostFixed and the flat sets", frame_table(times)),
+        ("FrameUpdater / AttackBoostDefective at small N, both warm", frame_small_table(times)),
+        ("FrameUpdater on crafted ids", frame_crafted_table(times)),
+        ("FrameUpdater on random ids against random reads", memory_table(times)),
     ]:
         print(f"\n{title}\n\n{text}")
 

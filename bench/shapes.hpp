@@ -141,6 +141,40 @@ inline Input rehashTimed(std::int32_t n)
     return input;
 }
 
+// Crafted against FrameUpdater's table (tests/fixtures.hpp): B = C = N, so
+// that whoever picks the ids knows the table's size.
+
+// Multiples of the table's size, wrapping at 2^32 into the next slot: a slot
+// or a few under the identity, until the bits above are folded in. The
+// self-check's shape: half kept, as many new.
+inline Input collidingTable(std::int32_t n)
+{
+    const std::uint64_t size = std::uint64_t {1} << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
+    const auto multiple = [size](std::int32_t k) {
+        const std::uint64_t value = static_cast<std::uint64_t>(k) * size;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(value + (value >> 32U)));
+    };
+    Input input;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        input.list.push_back(multiple(k));
+    }
+    input.candidates.assign(input.list.begin(), input.list.begin() + n / 2);
+    for (std::int32_t k = n + 1; k <= n + n - n / 2; ++k) {
+        input.candidates.push_back(multiple(k));
+    }
+    return input;
+}
+
+// Ids that collide with and without the fold, until the table goes keyed.
+inline Input collidingFolded(std::int32_t n)
+{
+    const Ids ids = fixtures::collidingInFrameTable(
+        fixtures::frameTableBits(2 * static_cast<std::size_t>(n)), n + n - n / 2);
+    Input input {Ids(ids.begin(), ids.begin() + n), Ids(ids.begin(), ids.begin() + n / 2)};
+    input.candidates.insert(input.candidates.end(), ids.begin() + n, ids.end());
+    return input;
+}
+
 struct Shape {
     std::string name;
     Input (*make)(std::int32_t n);
@@ -166,6 +200,8 @@ inline const std::vector<Shape>& all()
         {"colliding_list", collidingList, craftedMaxN},
         {"colliding_lookups", collidingLookups, craftedMaxN},
         {"colliding_rehash_timed", rehashTimed, craftedMaxN},
+        {"colliding_table", collidingTable, craftedMaxN},
+        {"colliding_folded", collidingFolded, craftedMaxN},
     };
     return list;
 }

@@ -117,4 +117,40 @@ inline Ids rehashTimed(std::int32_t n, std::int32_t window)
     return ids;
 }
 
+// FrameUpdater's table, at most half full, has the smallest power of two of
+// slots, 16 or more, that holds 2 (B + C); these are its index bits.
+inline unsigned frameTableBits(std::size_t ids)
+{
+    unsigned bits = 4;
+    while ((std::size_t {1} << bits) < 2 * ids) {
+        ++bits;
+    }
+    return bits;
+}
+
+// count ids that FrameUpdater's table, of 2^bits slots, puts in 16 slots with
+// the identity, and in a window as small as 32-bit ids allow with the bits
+// above folded in: in the blocks whose shift (the Fibonacci hash of the block)
+// falls in the window, the ids with the same low bits. What someone who read
+// the table's code would pick to make it walk long runs.
+inline Ids collidingInFrameTable(unsigned bits, std::int32_t count)
+{
+    const std::uint32_t size = 1U << bits;
+    for (std::uint32_t window = 64;; window *= 2) {
+        Ids ids;
+        for (std::uint32_t block = 1; block < (1U << (32U - bits)); ++block) {
+            if ((block * 0x9E3779B1U) >> (32U - bits) >= window) {
+                continue;
+            }
+            for (std::uint32_t low = 0; low < 16; ++low) {
+                ids.push_back(static_cast<std::int32_t>(block * size + low));
+            }
+            if (static_cast<std::int32_t>(ids.size()) >= count) {
+                ids.resize(static_cast<std::size_t>(count));
+                return ids;
+            }
+        }
+    }
+}
+
 } // namespace fixtures

@@ -38,16 +38,6 @@ Outcome tableUpdate(FlatTable& table, Ids list, const Ids& candidates)
     return {std::move(list), report};
 }
 
-// The table's index bits for an update of B + C ids: at most half full.
-unsigned tableBits(std::size_t ids)
-{
-    unsigned bits = 4;
-    while ((std::size_t {1} << bits) < 2 * ids) {
-        ++bits;
-    }
-    return bits;
-}
-
 Ids scaled(Ids ids, std::int32_t factor, std::int32_t offset = 0)
 {
     for (std::int32_t& id : ids) {
@@ -67,34 +57,11 @@ struct CraftedCase {
     bool collidesHere = false;
 };
 
-// count ids that collide under the identity, in 16 slots, and under the
-// folded hash, in a window of the table as small as 32-bit ids allow: in the
-// blocks whose shift falls in that window, the ids with the same low bits.
-Ids collidingUnfoldedAndFolded(unsigned bits, std::int32_t count)
-{
-    const std::uint32_t size = 1U << bits;
-    for (std::uint32_t window = 64;; window *= 2) {
-        Ids ids;
-        for (std::uint32_t block = 1; block < (1U << (32U - bits)); ++block) {
-            if ((block * 0x9E3779B1U) >> (32U - bits) >= window) {
-                continue;
-            }
-            for (std::uint32_t low = 0; low < 16; ++low) {
-                ids.push_back(static_cast<std::int32_t>(block * size + low));
-            }
-            if (static_cast<std::int32_t>(ids.size()) >= count) {
-                ids.resize(static_cast<std::size_t>(count));
-                return ids;
-            }
-        }
-    }
-}
-
 std::vector<CraftedCase> craftedCases(std::int32_t n)
 {
     const Ids half = fixtures::iota(1, n / 2);
     // B = n, C = n: the table's size is known to whoever picks the ids.
-    const Ids both = collidingUnfoldedAndFolded(tableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
+    const Ids both = fixtures::collidingInFrameTable(fixtures::frameTableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
     const Ids bothList(both.begin(), both.begin() + n);
     const Ids bothNew(both.begin() + n, both.end());
     return {
@@ -128,7 +95,7 @@ std::vector<CraftedCase> honestCases(std::int32_t n)
     for (std::int32_t& id : random) {
         id = static_cast<std::int32_t>(engine());
     }
-    const std::size_t slots = std::size_t {1} << tableBits(2 * static_cast<std::size_t>(n));
+    const std::size_t slots = std::size_t {1} << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
     const auto apart = static_cast<std::int32_t>(slots);
     const auto runs = [](std::int32_t count, std::int32_t length, std::int32_t distance) {
         Ids ids;

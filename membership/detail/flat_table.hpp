@@ -230,15 +230,16 @@ public:
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the
     // entries that are candidates stay, in order; returns their number. With
-    // keepRemoved, the others are left in order at removed(). Branch-free, as
-    // which entries stay follows no pattern the processor could predict.
+    // keepRemoved, the others go in order to removed, which has room for b.
+    // Branch-free, as which entries stay follows no pattern the processor
+    // could predict.
     template <bool keepRemoved>
-    std::size_t compact(std::int32_t* entries, std::size_t b) noexcept
+    std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
     {
         if (bits_ >= prefetchFromBits) {
-            return compact<keepRemoved, true>(entries, b);
+            return compact<keepRemoved, true>(entries, b, removed);
         }
-        return compact<keepRemoved, false>(entries, b);
+        return compact<keepRemoved, false>(entries, b, removed);
     }
 
     // Sets the generation counter, so that a test can reach its wrap without
@@ -248,9 +249,6 @@ public:
     // The staged new ids, in order of first occurrence.
     [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
 
-    // The entries that compact<true> removed, b - kept of them, in order. The
-    // slot indices are no longer needed then, and their array holds them.
-    [[nodiscard]] ScratchArray<std::int32_t>& removed() noexcept { return slotOf_; }
 
 private:
     void nextGeneration() noexcept
@@ -393,7 +391,7 @@ private:
     }
 
     template <bool keepRemoved, bool prefetch>
-    std::size_t compact(std::int32_t* entries, std::size_t b) noexcept
+    std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
     {
         const Slot* const slots = slots_.data();
         std::int32_t* const slotOf = slotOf_.data();
@@ -411,10 +409,11 @@ private:
             const std::size_t keep = narrowTo<std::size_t>((word >> (32U + 1U)) & 1U);
             entries[kept] = id; // kept <= j: an entry already read
             if constexpr (keepRemoved) {
-                // j - kept entries were removed before this one: its place
-                // if it goes, overwritten by the next one if it stays; at or
-                // below j, an index already read.
-                slotOf[j - kept] = id;
+                // j - kept entries were removed before this one: its place if
+                // it goes, overwritten by the next one if it stays.
+                removed[j - kept] = id;
+            } else {
+                static_cast<void>(removed);
             }
             kept += keep;
         }

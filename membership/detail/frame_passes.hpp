@@ -11,11 +11,11 @@
 // new ids and hand the report over. So a std::bad_alloc leaves the list and
 // the report exactly as they were, the list's capacity and data() included.
 //
-// The report is written where the passes stage their work anyway: the new ids
-// in the table's staging array, the removed entries in its slot-index array
-// once the compaction has read each index. Handing it over swaps those arrays
-// with the report's, so a report costs no copy, and the report's old arrays
-// become the next update's scratch.
+// The report costs no copy: the new ids are staged in the table's array
+// anyway, and handing them over swaps that array with the report's, whose old
+// array becomes the next update's staging; the compaction, which runs once
+// nothing can fail any more, writes the removed entries straight into the
+// report.
 #pragma once
 
 #include "flat_table.hpp"
@@ -103,43 +103,59 @@ public:
         }
     }
 
-    // Puts the list's larger buffer in place, its entries copied. Allocates
-    // nothing.
-    void installList() noexcept
+    // Puts the list's larger buffer in place, its entries copied, and the
+    // report's larger left array, if it needs one. Allocates nothing. From
+    // here on the removed entries may be written to left().
+    void install() noexcept
     {
         if (grownList_.capacity() != 0) {
             grownList_.assign(list_.begin(), list_.end()); // within capacity
             list_.swap(grownList_);
         }
+        if (spareLeft_.capacity() != 0) {
+            report_->left.swap(spareLeft_);
+        }
     }
 
-    // After installList(), with the kept entries at the list's front and the
-    // count new ids at staged (with a report, the table's staged() array, and
-    // the removed entries in its removed() array): the list takes the new
-    // ids, the report takes both arrays. Allocates nothing.
+    // Where the removed entries go, B of them at most; null without a report.
+    [[nodiscard]] std::int32_t* left() const noexcept
+    {
+        return report_ != nullptr ? report_->left.data() : nullptr;
+    }
+
+    // After install(), with the kept entries at the list's front, the count
+    // new ids at staged (with a report, the table's staged() array) and the
+    // removed entries at left(): the list takes the new ids, and the report
+    // the staged array, whose old array becomes the table's. Allocates
+    // nothing.
     void finish(std::size_t kept, const std::int32_t* staged, std::size_t count,
         std::size_t removed) noexcept
     {
         list_.resize(kept);
-        list_.insert(list_.end(), staged, staged + count); // within capacity
+        if (count <= smallAppend) {
+            for (std::size_t i = 0; i < count; ++i) {
+                list_.push_back(staged[i]); // within capacity
+            }
+        } else {
+            list_.insert(list_.end(), staged, staged + count); // within capacity
+        }
         if (report_ == nullptr) {
             return;
         }
         report_->entered.swap(table_.staged());
         report_->enteredCount = count;
-        report_->left.swap(table_.removed());
         report_->leftCount = removed;
-        // The arrays handed back become scratch; if they were too small, the
-        // spares take their place, and the next update allocates nothing.
+        // If the array handed back was too small, the spare takes its place,
+        // and the next update allocates nothing.
         if (spareEntered_.capacity() != 0) {
             table_.staged().swap(spareEntered_);
-        }
-        if (spareLeft_.capacity() != 0) {
-            table_.removed().swap(spareLeft_);
         }
     }
 
 private:
+    // Appended one by one up to here: cheaper than a call to memmove.
+    static constexpr std::size_t smallAppend = 16;
+
     Ids& list_;
     ReportArrays* report_;
     FlatTable& table_;
@@ -148,14 +164,15 @@ private:
     ScratchArray<std::int32_t> spareLeft_;
 };
 
-// Whether [first, first + count) overlaps the list's entries.
-inline bool overlaps(const Ids& list, const std::int32_t* first, std::size_t count) noexcept
+// Whether [first, first + count) overlaps ids[0, size).
+inline bool overlaps(
+    const std::int32_t* ids, std::size_t size, const std::int32_t* first, std::size_t count) noexcept
 {
-    if (list.empty() || count == 0) {
+    if (size == 0 || count == 0) {
         return false;
     }
-    const auto begin = reinterpret_cast<std::uintptr_t>(list.data());
-    const auto end = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
+    const auto begin = reinterpret_cast<std::uintptr_t>(ids);
+    const auto end = reinterpret_cast<std::uintptr_t>(ids + size);
     const auto from = reinterpret_cast<std::uintptr_t>(first);
     const auto to = reinterpret_cast<std::uintptr_t>(first + count);
     return from < end && begin < to;
@@ -165,16 +182,24 @@ inline bool overlaps(const Ids& list, const std::int32_t* first, std::size_t cou
 inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
     ReportArrays* report)
 {
-    // The compaction overwrites the list while it still reads the candidates:
-    // candidates taken from it are copied first.
+    // The compaction overwrites the list and the report's left while it still
+    // reads the candidates: candidates taken from either are copied first.
     std::int32_t copy[frameScanMaxCandidates];
-    if (overlaps(list, candidates, c)) {
+    if (overlaps(list.data(), list.size(), candidates, c)
+        || (report != nullptr && overlaps(report->left.data(), report->leftCount, candidates, c))) {
         std::memcpy(copy, candidates, c * sizeof(std::int32_t));
         candidates = copy;
     }
     const std::int32_t* const entries = list.data();
     const std::size_t b = list.size();
-    std::int32_t staged[frameScanMaxCandidates];
+    // New ids are staged on the stack, or, with a report, straight into the
+    // table's staging array that the report takes over.
+    std::int32_t stack[frameScanMaxCandidates];
+    std::int32_t* staged = stack;
+    if (report != nullptr) {
+        table.reserveLists(b, c);
+        staged = table.staged().data();
+    }
     std::size_t count = 0;
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
@@ -206,20 +231,12 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
         size = kept + count;
         candidateFrom = 0;
     }
-    if (report != nullptr) {
-        table.reserveLists(b, c);
-    }
     Commit commit(list, report, table);
     commit.reserve(size, c, b);
     // Nothing below can fail.
-    commit.installList();
-    const std::int32_t* newIds = staged;
-    if (report != nullptr && count != 0) {
-        std::memcpy(table.staged().data(), staged, count * sizeof(std::int32_t));
-        newIds = table.staged().data();
-    }
+    commit.install();
     std::int32_t* const kept = list.data();
-    std::int32_t* const removed = report != nullptr ? table.removed().data() : nullptr;
+    std::int32_t* const removed = commit.left();
     std::size_t keptCount = 0;
     std::size_t removedCount = 0;
     for (std::size_t j = 0; j < b; ++j) {
@@ -230,7 +247,7 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
             removed[removedCount++] = id;
         }
     }
-    commit.finish(keptCount, newIds, count, removedCount);
+    commit.finish(keptCount, staged, count, removedCount);
 }
 
 // The table path.
@@ -253,12 +270,12 @@ inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidat
     Commit commit(list, report, table);
     commit.reserve(size, c, b);
     // Nothing below can fail.
-    commit.installList();
+    commit.install();
     if (report != nullptr) {
-        const std::size_t kept = table.compact<true>(list.data(), b);
+        const std::size_t kept = table.compact<true>(list.data(), b, commit.left());
         commit.finish(kept, table.staged().data(), count, b - kept);
     } else {
-        commit.finish(table.compact<false>(list.data(), b), table.staged().data(), count, 0);
+        commit.finish(table.compact<false>(list.data(), b, nullptr), table.staged().data(), count, 0);
     }
 }
 
