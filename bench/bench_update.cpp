@@ -264,9 +264,8 @@ std::vector<FrameJobEntry> frameJobs()
             "defective_warm", {}, smallSizes, false),
     };
 #ifdef ATTACK_BOOST_BENCH_BOOST
-    list.push_back(
-        frameJob<frame_jobs::FlatSetsJob<boost::unordered_flat_set<std::int32_t>>>(
-            "boost_flat_warm", honest, frameSizes, true));
+    list.push_back(frameJob<frame_jobs::FlatSetsJob<boost::unordered_flat_set<std::int32_t>>>(
+        "boost_flat_warm", honest, frameSizes, true));
 #endif
 #ifdef ATTACK_BOOST_BENCH_ABSL
     list.push_back(frameJob<frame_jobs::FlatSetsJob<absl::flat_hash_set<std::int32_t>>>(

@@ -149,7 +149,8 @@ inline Input rehashTimed(std::int32_t n)
 // self-check's shape: half kept, as many new.
 inline Input collidingTable(std::int32_t n)
 {
-    const std::uint64_t size = std::uint64_t {1} << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
+    const std::uint64_t size = std::uint64_t {1}
+        << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
     const auto multiple = [size](std::int32_t k) {
         const std::uint64_t value = static_cast<std::uint64_t>(k) * size;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value + (value >> 32U)));

@@ -111,7 +111,8 @@ private:
 
     std::size_t cell(float x, float y) const
     {
-        return static_cast<std::size_t>(clampCell(y / cellSize_) * side_ + clampCell(x / cellSize_));
+        return static_cast<std::size_t>(
+            clampCell(y / cellSize_) * side_ + clampCell(x / cellSize_));
     }
 
     float cellSize_;
@@ -147,7 +148,8 @@ int main(int argc, char** argv)
     std::uniform_real_distribution<float> velocity(-3.0F, 3.0F);
     std::vector<Unit> units(unitCount);
     for (Unit& unit : units) {
-        unit = {position(engine), position(engine), velocity(engine), velocity(engine), baseAttack, false};
+        unit = {position(engine), position(engine), velocity(engine), velocity(engine), baseAttack,
+            false};
     }
     Grid grid(auraRadius);
     std::vector<std::int32_t> inRange;
@@ -204,7 +206,8 @@ int main(int argc, char** argv)
         for (const std::int32_t id : members) {
             const Unit& unit = units[static_cast<std::size_t>(id)];
             require(unit.boosted, "a member of the aura is not boosted");
-            require(Grid::inRange(unit, carrierX, carrierY, auraRadius), "a member is out of range");
+            require(
+                Grid::inRange(unit, carrierX, carrierY, auraRadius), "a member is out of range");
         }
         require(boosted == members.size(), "a unit is boosted that is not a member");
         require(within == members.size(), "a unit in range is not a member");
@@ -216,6 +219,7 @@ int main(int argc, char** argv)
     std::printf("%d frames, %d units: %.1f members, %.2f entered and %.2f left per frame; "
                 "%.2f us per update and boost\n",
         frames, unitCount, static_cast<double>(listed) * perFrame,
-        static_cast<double>(entered) * perFrame, static_cast<double>(left) * perFrame, microseconds);
+        static_cast<double>(entered) * perFrame, static_cast<double>(left) * perFrame,
+        microseconds);
     return 0;
 }

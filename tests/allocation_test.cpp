@@ -306,7 +306,8 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
             if constexpr (reportsChanges<TypeParam>) {
                 EXPECT_EQ(updater.changes.entered().toVector(), enteredBefore)
                     << "the report was changed";
-                EXPECT_EQ(updater.changes.left().toVector(), leftBefore) << "the report was changed";
+                EXPECT_EQ(updater.changes.left().toVector(), leftBefore)
+                    << "the report was changed";
                 updater.releaseMemory();
             }
             EXPECT_EQ(liveBesidesList(updater.currentAttackBoostUnits), liveBefore)

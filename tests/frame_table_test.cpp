@@ -33,15 +33,16 @@ struct Outcome {
 Outcome tableUpdate(FlatTable& table, Ids list, const Ids& candidates)
 {
     FrameReport report;
-    attack_boost::detail::frameUpdate(table, list, candidates.data(), candidates.size(), nullptr,
-        FramePath::table, &report);
+    attack_boost::detail::frameUpdate(
+        table, list, candidates.data(), candidates.size(), nullptr, FramePath::table, &report);
     return {std::move(list), report};
 }
 
 Ids scaled(Ids ids, std::int32_t factor, std::int32_t offset = 0)
 {
     for (std::int32_t& id : ids) {
-        id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) * static_cast<std::uint32_t>(factor)
+        id = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(id) * static_cast<std::uint32_t>(factor)
             + static_cast<std::uint32_t>(offset));
     }
     return ids;
@@ -61,7 +62,8 @@ std::vector<CraftedCase> craftedCases(std::int32_t n)
 {
     const Ids half = fixtures::iota(1, n / 2);
     // B = n, C = n: the table's size is known to whoever picks the ids.
-    const Ids both = fixtures::collidingInFrameTable(fixtures::frameTableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
+    const Ids both = fixtures::collidingInFrameTable(
+        fixtures::frameTableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
     const Ids bothList(both.begin(), both.begin() + n);
     const Ids bothNew(both.begin() + n, both.end());
     return {
@@ -95,12 +97,14 @@ std::vector<CraftedCase> honestCases(std::int32_t n)
     for (std::int32_t& id : random) {
         id = static_cast<std::int32_t>(engine());
     }
-    const std::size_t slots = std::size_t {1} << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
+    const std::size_t slots = std::size_t {1}
+        << fixtures::frameTableBits(2 * static_cast<std::size_t>(n));
     const auto apart = static_cast<std::int32_t>(slots);
     const auto runs = [](std::int32_t count, std::int32_t length, std::int32_t distance) {
         Ids ids;
         for (std::int32_t k = 0; k < count; ++k) {
-            ids = fixtures::concat(std::move(ids), fixtures::iota(k * distance + 1, k * distance + length));
+            ids = fixtures::concat(
+                std::move(ids), fixtures::iota(k * distance + 1, k * distance + length));
         }
         return ids;
     };
@@ -201,7 +205,8 @@ TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
     FlatTable table;
     attack_boost::MembershipChanges changes;
     for (int round = 0; round < 400; ++round) {
-        const std::size_t b = std::uniform_int_distribution<std::size_t>(0, round % 50 == 0 ? 5000 : 300)(engine);
+        const std::size_t b
+            = std::uniform_int_distribution<std::size_t>(0, round % 50 == 0 ? 5000 : 300)(engine);
         const std::size_t c = std::uniform_int_distribution<std::size_t>(0, 300)(engine);
         const std::int32_t width = std::uniform_int_distribution<std::int32_t>(1, 600)(engine);
         std::uniform_int_distribution<std::int32_t> pick(0, width);
@@ -246,7 +251,8 @@ TEST(FrameUpdater, TakesCandidatesAsPointerVectorOrSpanAndFromTheListItself)
 {
     for (const std::size_t n : {std::size_t {40}, std::size_t {3000}}) { // the scan and the table
         SCOPED_TRACE("N = " + std::to_string(n));
-        const Ids list = fixtures::concat(fixtures::iota(1, static_cast<std::int32_t>(n)), fixtures::iota(5, 9));
+        const Ids list = fixtures::concat(
+            fixtures::iota(1, static_cast<std::int32_t>(n)), fixtures::iota(5, 9));
         const Ids part(list.begin() + static_cast<std::ptrdiff_t>(n / 2), list.end());
         const Ids expected = referenceUpdate(list, part);
         const ReferenceChanges changed = referenceChanges(list, part);

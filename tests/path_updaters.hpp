@@ -83,9 +83,9 @@ using FrameByKeyedTable = FrameBy<attack_boost::detail::FramePath::keyedTable>;
 
 // Whether an updater class reports its changes.
 template <class Updater>
-inline constexpr bool reportsChanges = std::is_same_v<Updater, Frame>
-    || std::is_same_v<Updater, FrameByScan> || std::is_same_v<Updater, FrameByTable>
-    || std::is_same_v<Updater, FrameByKeyedTable>;
+inline constexpr bool reportsChanges
+    = std::is_same_v<Updater,
+          Frame> || std::is_same_v<Updater, FrameByScan> || std::is_same_v<Updater, FrameByTable> || std::is_same_v<Updater, FrameByKeyedTable>;
 
 template <class Updater>
 std::string updaterName()

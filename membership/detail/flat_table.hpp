@@ -28,7 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <utility>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -47,10 +47,22 @@ namespace detail {
 template <class T>
 class ScratchArray {
 public:
-    [[nodiscard]] T* data() const noexcept { return values_.get(); }
+    ScratchArray() noexcept = default;
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    ScratchArray(ScratchArray&& other) noexcept { swap(other); }
+    ScratchArray& operator=(ScratchArray&& other) noexcept
+    {
+        ScratchArray(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~ScratchArray() { release(); }
+
+    [[nodiscard]] T* data() const noexcept { return values_; }
     [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
 
-    // Room for at least count values; the old values are not kept.
+    // Room for at least count values, left uninitialized (T is trivial, and
+    // the table clears its own); the old values are not kept.
     void ensure(std::size_t count)
     {
         if (count <= capacity_) {
@@ -59,26 +71,26 @@ public:
         if (count > SIZE_MAX / sizeof(T)) {
             throwBadAlloc();
         }
-        values_.reset(); // the old buffer goes first: the peak is one buffer, not two
-        capacity_ = 0;
-        values_.reset(new T[count]); // left uninitialized: the table clears its own
+        release(); // the old buffer goes first: the peak is one buffer, not two
+        values_ = static_cast<T*>(::operator new(count * sizeof(T)));
         capacity_ = count;
     }
 
     void release() noexcept
     {
-        values_.reset();
+        ::operator delete(values_);
+        values_ = nullptr;
         capacity_ = 0;
     }
 
     void swap(ScratchArray& other) noexcept
     {
-        values_.swap(other.values_);
+        std::swap(values_, other.values_);
         std::swap(capacity_, other.capacity_);
     }
 
 private:
-    std::unique_ptr<T[]> values_;
+    T* values_ = nullptr;
     std::size_t capacity_ = 0;
 };
 
@@ -99,9 +111,9 @@ enum class SlotHash { identity, folded, keyed };
 // What the last update did with the table, for tests and the benchmark.
 struct TableReport {
     SlotHash hash = SlotHash::identity; // the one that finished the update
-    unsigned escalations = 0;      // passes given up as they ran past the budget
-    std::uint64_t probes = 0;      // slots read past the home slots, all attempts
-    std::size_t slots = 0;         // the table's size
+    unsigned escalations = 0; // passes given up as they ran past the budget
+    std::uint64_t probes = 0; // slots read past the home slots, all attempts
+    std::size_t slots = 0; // the table's size
 };
 
 class FlatTable {
@@ -183,8 +195,7 @@ public:
         if (startKeyed) {
             hash_ = SlotHash::keyed;
             updatesSinceEscalation_ = 0;
-        } else if (hash_ != SlotHash::identity
-            && ++updatesSinceEscalation_ > updatesBeforeRetry) {
+        } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
             hash_ = SlotHash::identity;
         }
         std::size_t staged = 0;
@@ -194,10 +205,12 @@ public:
             bool done = true;
             switch (hash_) {
             case SlotHash::identity:
-                done = insertPasses<SlotHash::identity>(list, b, candidates, c, budget, probes, staged);
+                done = insertPasses<SlotHash::identity>(
+                    list, b, candidates, c, budget, probes, staged);
                 break;
             case SlotHash::folded:
-                done = insertPasses<SlotHash::folded>(list, b, candidates, c, budget, probes, staged);
+                done = insertPasses<SlotHash::folded>(
+                    list, b, candidates, c, budget, probes, staged);
                 break;
             case SlotHash::keyed:
                 // No budget: with a secret key, no choice of ids makes the
@@ -248,7 +261,6 @@ public:
 
     // The staged new ids, in order of first occurrence.
     [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
-
 
 private:
     void nextGeneration() noexcept
@@ -406,7 +418,7 @@ private:
             const std::int32_t id = entries[j];
             // The candidate mark: bit 1 of the stamp.
             const std::uint64_t word = slots[static_cast<std::size_t>(slotOf[j])];
-            const std::size_t keep = narrowTo<std::size_t>((word >> (32U + 1U)) & 1U);
+            const auto keep = narrowTo<std::size_t>((word >> (32U + 1U)) & 1U);
             entries[kept] = id; // kept <= j: an entry already read
             if constexpr (keepRemoved) {
                 // j - kept entries were removed before this one: its place if

@@ -22,6 +22,7 @@
 #include "language.hpp"
 #include "scan.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -165,8 +166,8 @@ private:
 };
 
 // Whether [first, first + count) overlaps ids[0, size).
-inline bool overlaps(
-    const std::int32_t* ids, std::size_t size, const std::int32_t* first, std::size_t count) noexcept
+inline bool overlaps(const std::int32_t* ids, std::size_t size, const std::int32_t* first,
+    std::size_t count) noexcept
 {
     if (size == 0 || count == 0) {
         return false;
@@ -184,18 +185,18 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
 {
     // The compaction overwrites the list and the report's left while it still
     // reads the candidates: candidates taken from either are copied first.
-    std::int32_t copy[frameScanMaxCandidates];
+    std::array<std::int32_t, frameScanMaxCandidates> copy;
     if (overlaps(list.data(), list.size(), candidates, c)
         || (report != nullptr && overlaps(report->left.data(), report->leftCount, candidates, c))) {
-        std::memcpy(copy, candidates, c * sizeof(std::int32_t));
-        candidates = copy;
+        std::memcpy(copy.data(), candidates, c * sizeof(std::int32_t));
+        candidates = copy.data();
     }
     const std::int32_t* const entries = list.data();
     const std::size_t b = list.size();
     // New ids are staged on the stack, or, with a report, straight into the
     // table's staging array that the report takes over.
-    std::int32_t stack[frameScanMaxCandidates];
-    std::int32_t* staged = stack;
+    std::array<std::int32_t, frameScanMaxCandidates> stack;
+    std::int32_t* staged = stack.data();
     if (report != nullptr) {
         table.reserveLists(b, c);
         staged = table.staged().data();
@@ -251,8 +252,8 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
 }
 
 // The table path.
-inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidates,
-    std::size_t c, ReportArrays* report, bool startKeyed, TableReport* tableReport)
+inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
+    ReportArrays* report, bool startKeyed, TableReport* tableReport)
 {
     const std::size_t b = list.size();
     table.reserve(b, c);
@@ -275,13 +276,14 @@ inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidat
         const std::size_t kept = table.compact<true>(list.data(), b, commit.left());
         commit.finish(kept, table.staged().data(), count, b - kept);
     } else {
-        commit.finish(table.compact<false>(list.data(), b, nullptr), table.staged().data(), count, 0);
+        commit.finish(
+            table.compact<false>(list.data(), b, nullptr), table.staged().data(), count, 0);
     }
 }
 
 // The update by the given path.
-inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candidates,
-    std::size_t c, ReportArrays* report, FramePath path, FrameReport* frameReport = nullptr)
+inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
+    ReportArrays* report, FramePath path, FrameReport* frameReport = nullptr)
 {
     if (frameReport != nullptr) {
         *frameReport = FrameReport {path, {}};
@@ -293,8 +295,8 @@ inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candida
     tableFrame(table, list, candidates, c, report, path == FramePath::keyedTable,
         frameReport != nullptr ? &frameReport->table : nullptr);
     if (frameReport != nullptr) {
-        frameReport->path = frameReport->table.hash == SlotHash::keyed ? FramePath::keyedTable
-                                                                        : FramePath::table;
+        frameReport->path
+            = frameReport->table.hash == SlotHash::keyed ? FramePath::keyedTable : FramePath::table;
     }
 }
 
