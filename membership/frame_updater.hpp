@@ -10,22 +10,23 @@
 // order with their copies. Without one, no report is built.
 //
 // Cost, for C candidates and B listed entries:
-// - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans, with
-//   nothing allocated;
+// - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
 // - otherwise B + C operations on one flat open-addressing table, kept in
-//   the FrameUpdater from update to update and emptied in O(1). Ids chosen to
-//   collide are noticed within O(B + C) probes, and the table goes on with a
-//   hash keyed by a secret drawn once per process: no choice of ids makes an
+//   the FrameUpdater from update to update and emptied in O(1). Ids that
+//   collide in it are noticed within O(B + C) probes, and the table goes on
+//   with the bits above its index folded in, then, if need be, with a hash
+//   keyed by a secret drawn once per process: no choice of ids makes an
 //   update quadratic.
 // Memory: the table keeps 16 to 32 bytes per id of the largest B + C seen,
-// plus 4 bytes per listed entry and 4 per candidate: 24 to 40 bytes per id
-// (retainedBytes() tells). A MembershipChanges keeps room for C entered and B
-// left ids, 4 bytes each: the report is written in the scratch, and handed
-// over by swapping arrays, never copied.
+// and 4 bytes per listed entry and per candidate: 20 to 36 bytes per id in
+// all (retainedBytes() tells). A MembershipChanges keeps room for C entered
+// and B left ids, 4 bytes each. The report costs no copy: the new ids are
+// handed over by swapping arrays, and who left is written straight into it.
 // Allocation: once a FrameUpdater and a MembershipChanges have seen an update
-// of B + C ids, updates of that size or smaller allocate nothing, as long as
-// the list has the capacity for its new size.
-//
+// of B listed entries and C candidates, no update with at most as many of
+// each allocates, as long as the list has the capacity for its new size.
+// Without a report, the scan path allocates nothing at all.
+
 // Candidates may be any contiguous ids: pointer and count, a std::vector, a
 // std::span under C++20, and may be the list itself or part of it.
 //

@@ -294,8 +294,8 @@ TEST(FrameUpdater, KeepsAndReleasesItsMemoryAsDocumented)
     Ids list = fixtures::iota(1, 10000);
     updater.update(list, fixtures::iota(5001, 15000), changes);
     const std::size_t ids = 20000;
-    EXPECT_GE(updater.retainedBytes(), 24 * ids);
-    EXPECT_LE(updater.retainedBytes(), 40 * ids);
+    EXPECT_GE(updater.retainedBytes(), 20 * ids);
+    EXPECT_LE(updater.retainedBytes(), 36 * ids);
     EXPECT_EQ(changes.retainedBytes(), 4 * ids);
 
     updater.releaseMemory();

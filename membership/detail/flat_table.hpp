@@ -183,9 +183,13 @@ public:
     // occurrence. Returns the number staged. Reads candidates only here, so
     // that they may be the list's own storage.
     // With startKeyed, the keyed hash is used from the start (for tests).
+    // The new ids go to stageTo, which has room for C, if given; to staged()
+    // otherwise.
     std::size_t insertAll(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
-        std::size_t c, bool startKeyed, TableReport* report) noexcept
+        std::size_t c, bool startKeyed, TableReport* report,
+        std::int32_t* stageTo = nullptr) noexcept
     {
+        stageTo_ = stageTo != nullptr ? stageTo : staged_.data();
         TableReport local;
         local.slots = std::size_t {1} << bits_;
         // Budget: linear probing at half load reads about 1.5 slots past the
@@ -381,7 +385,7 @@ private:
             slotOf[j] = static_cast<std::int32_t>(
                 probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
         }
-        std::int32_t* const out = staged_.data();
+        std::int32_t* const out = stageTo_;
         std::size_t count = 0;
         end = probes > budget ? 0 : c;
         for (std::size_t i = 0; i < end; ++i) {
@@ -402,32 +406,69 @@ private:
         return probes <= budget;
     }
 
+    // Entries are compacted in groups: a group whose entries all stay, or all
+    // go, as most do in a game's frame, costs one store stream, not two, and
+    // none at all while nothing before it has gone.
+    static constexpr std::size_t group = 8;
+
     template <bool keepRemoved, bool prefetch>
     std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
     {
         const Slot* const slots = slots_.data();
-        std::int32_t* const slotOf = slotOf_.data();
-        std::size_t kept = 0;
-        for (std::size_t j = 0; j < b; ++j) {
-            if constexpr (prefetch) {
-                if (j + prefetchDistance < b) {
-                    ATTACK_BOOST_PREFETCH(
-                        slots + static_cast<std::size_t>(slotOf[j + prefetchDistance]));
-                }
-            }
-            const std::int32_t id = entries[j];
-            // The candidate mark: bit 1 of the stamp.
+        const std::int32_t* const slotOf = slotOf_.data();
+        // The candidate mark: bit 1 of the stamp.
+        const auto keeps = [&](std::size_t j) {
             const std::uint64_t word = slots[static_cast<std::size_t>(slotOf[j])];
-            const auto keep = narrowTo<std::size_t>((word >> (32U + 1U)) & 1U);
+            return narrowTo<unsigned>((word >> (32U + 1U)) & 1U);
+        };
+        // Branch-free: which entries stay follows no pattern the processor
+        // could predict. j - kept entries went before this one: its place in
+        // removed if it goes, overwritten by the next one if it stays.
+        std::size_t kept = 0;
+        const auto move = [&](std::size_t j, unsigned keep) {
+            const std::int32_t id = entries[j];
             entries[kept] = id; // kept <= j: an entry already read
             if constexpr (keepRemoved) {
-                // j - kept entries were removed before this one: its place if
-                // it goes, overwritten by the next one if it stays.
                 removed[j - kept] = id;
-            } else {
-                static_cast<void>(removed);
             }
             kept += keep;
+        };
+        std::size_t j = 0;
+        for (; j + group <= b; j += group) {
+            if constexpr (prefetch) {
+                for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
+                    ATTACK_BOOST_PREFETCH(
+                        slots + static_cast<std::size_t>(slotOf[j + k + prefetchDistance]));
+                }
+            }
+            unsigned mask = 0;
+            for (std::size_t k = 0; k < group; ++k) {
+                mask |= keeps(j + k) << k;
+            }
+            if (mask == (1U << group) - 1) {
+                if (kept != j) {
+                    for (std::size_t k = 0; k < group; ++k) {
+                        entries[kept + k] = entries[j + k];
+                    }
+                }
+                kept += group;
+            } else if (mask == 0) {
+                if constexpr (keepRemoved) {
+                    for (std::size_t k = 0; k < group; ++k) {
+                        removed[j - kept + k] = entries[j + k];
+                    }
+                }
+            } else {
+                for (std::size_t k = 0; k < group; ++k) {
+                    move(j + k, (mask >> k) & 1U);
+                }
+            }
+        }
+        for (; j < b; ++j) {
+            move(j, keeps(j));
+        }
+        if constexpr (!keepRemoved) {
+            static_cast<void>(removed);
         }
         return kept;
     }
@@ -436,6 +477,7 @@ private:
     // The slot of each listed entry: an index below 2^31.
     ScratchArray<std::int32_t> slotOf_;
     ScratchArray<std::int32_t> staged_;
+    std::int32_t* stageTo_ = nullptr; // where the passes stage new ids
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
     std::uint32_t generation_ = 0; // 0: the slots must be cleared before use

@@ -11,11 +11,13 @@
 // new ids and hand the report over. So a std::bad_alloc leaves the list and
 // the report exactly as they were, the list's capacity and data() included.
 //
-// The report costs no copy: the new ids are staged in the table's array
-// anyway, and handing them over swaps that array with the report's, whose old
-// array becomes the next update's staging; the compaction, which runs once
-// nothing can fail any more, writes the removed entries straight into the
-// report.
+// The report costs no copy. When nothing can fail after the passes (the list
+// has room for B + C, the report for C entered and B left), the passes stage
+// the new ids straight into the report. Otherwise they stage them in the
+// table's array, and handing them over swaps that array with the report's,
+// whose old array becomes the next update's staging. The compaction, which
+// runs once nothing can fail any more, writes the removed entries straight
+// into the report.
 #pragma once
 
 #include "flat_table.hpp"
@@ -125,10 +127,10 @@ public:
     }
 
     // After install(), with the kept entries at the list's front, the count
-    // new ids at staged (with a report, the table's staged() array) and the
-    // removed entries at left(): the list takes the new ids, and the report
-    // the staged array, whose old array becomes the table's. Allocates
-    // nothing.
+    // new ids at staged (with a report, the table's staged() array, or the
+    // report's own entered array) and the removed entries at left(): the list
+    // takes the new ids, and the report the staged array, whose old array
+    // becomes the table's. Allocates nothing.
     void finish(std::size_t kept, const std::int32_t* staged, std::size_t count,
         std::size_t removed) noexcept
     {
@@ -143,7 +145,9 @@ public:
         if (report_ == nullptr) {
             return;
         }
-        report_->entered.swap(table_.staged());
+        if (staged != report_->entered.data()) {
+            report_->entered.swap(table_.staged());
+        }
         report_->enteredCount = count;
         report_->leftCount = removed;
         // If the array handed back was too small, the spare takes its place,
@@ -257,9 +261,19 @@ inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidat
 {
     const std::size_t b = list.size();
     table.reserve(b, c);
-    // Candidates are read only here, before anything is written.
+    // With room enough everywhere, nothing below can fail, and the new ids go
+    // straight to the report: staged there, they need no swap of arrays, which
+    // would make the next update write them into memory the cache has lost.
+    std::int32_t* const stageTo = report != nullptr && list.capacity() - b >= c
+            && report->entered.capacity() >= c && report->left.capacity() >= b
+        ? report->entered.data()
+        : nullptr;
+    // Candidates are read only here, before anything is written, and those
+    // taken from the report's entered array are read before they are
+    // overwritten: the k-th new id is written over at most the k-th candidate.
     const std::size_t count
-        = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport);
+        = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport, stageTo);
+    const std::int32_t* const staged = stageTo != nullptr ? stageTo : table.staged().data();
     std::size_t size = b + count;
     if (list.capacity() < size) {
         std::size_t kept = 0;
@@ -274,10 +288,9 @@ inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidat
     commit.install();
     if (report != nullptr) {
         const std::size_t kept = table.compact<true>(list.data(), b, commit.left());
-        commit.finish(kept, table.staged().data(), count, b - kept);
+        commit.finish(kept, staged, count, b - kept);
     } else {
-        commit.finish(
-            table.compact<false>(list.data(), b, nullptr), table.staged().data(), count, 0);
+        commit.finish(table.compact<false>(list.data(), b, nullptr), staged, count, 0);
     }
 }
 
