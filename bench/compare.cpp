@@ -10,10 +10,18 @@
 //                              libstdc++ or libc++ gives a set grown to between 1,000
 //                              and 50,000 ids, / the cost per id at 0.9 and 1.1 times
 //                              that count, for AttackBoostFixed and release 1.1
+//   compare frame [rounds]     FrameUpdater, warm: with its report / without, and /
+//                              AttackBoostFixed kept warm, at N = 2,000 and 256,000 on
+//                              the honest shapes; / AttackBoostDefective kept warm at
+//                              N = 1 to 64; on crafted ids / on random ids at N = 2,000
+//                              and 16,000
 // Each round times a batch of updates by one and then by the other, alternating
 // which goes first; each line gives the median and quartiles of the per-round
 // ratios (below 1: the first is faster). One update is what the self-check
-// times: a fresh object, the list assigned, one update.
+// times: a fresh object, the list assigned, one update; in the frame mode, the
+// job kept from update to update (bench/frame_jobs.hpp), the list assigned
+// within its capacity, one update.
+#include "frame_jobs.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
 #include "previous/attack_boost_fixed_v1_1.hpp"
 #include "shapes.hpp"
@@ -71,6 +79,52 @@ Ratio ratio(const shapes::Input& a, const shapes::Input& b, int rounds)
             first = secondsFor<A>(a, updates);
         }
         ratios.push_back(first / second);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t size = ratios.size();
+    return {ratios[size / 2], ratios[size / 4], ratios[3 * size / 4]};
+}
+
+// A kept job: its updater, report and list live from batch to batch.
+template <class Job>
+struct Kept {
+    Job job;
+    frame_jobs::Changes changes;
+    shapes::Ids list;
+
+    double secondsFor(const shapes::Input& input, int updates)
+    {
+        list.reserve(input.list.size() + input.candidates.size());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < updates; ++i) {
+            list.assign(input.list.begin(), input.list.end());
+            job.run(list, input.candidates, changes);
+            sink = list.size();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// A / B, both kept warm, A on a and B on b, in batches of about 2 ms.
+template <class A, class B>
+Ratio warmRatio(const shapes::Input& a, const shapes::Input& b, int rounds)
+{
+    Kept<A> first;
+    Kept<B> second;
+    const double once = std::max(first.secondsFor(a, 1), second.secondsFor(b, 1));
+    const int updates = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double x = 0;
+        double y = 0;
+        if (round % 2 == 0) {
+            x = first.secondsFor(a, updates);
+            y = second.secondsFor(b, updates);
+        } else {
+            y = second.secondsFor(b, updates);
+            x = first.secondsFor(a, updates);
+        }
+        ratios.push_back(x / y);
     }
     std::sort(ratios.begin(), ratios.end());
     const std::size_t size = ratios.size();
@@ -175,6 +229,54 @@ void sweep(int rounds)
     }
 }
 
+void frame(int rounds)
+{
+    using Report = frame_jobs::FrameJob<true>;
+    using NoReport = frame_jobs::FrameJob<false>;
+    using Fixed = frame_jobs::ClassJob<AttackBoostFixed>;
+    using Defective = frame_jobs::ClassJob<AttackBoostDefective>;
+    std::printf("FrameUpdater, warm, median (quartiles) of %d rounds\n", rounds);
+    double report = 0;
+    double fixed = 0;
+    for (const std::int32_t n : {2000, 256000}) {
+        for (const shapes::Shape& shape : shapes::all()) {
+            if (shape.name.rfind("colliding", 0) == 0) {
+                continue;
+            }
+            const shapes::Input input = shape.make(n);
+            const std::string label = shape.name + " N = " + std::to_string(n);
+            const Ratio r = warmRatio<Report, NoReport>(input, input, rounds);
+            print(label + " report / none", r);
+            const Ratio f = warmRatio<Report, Fixed>(input, input, rounds);
+            print(label + " / AttackBoostFixed", f);
+            report = std::max(report, r.median);
+            fixed = std::max(fixed, f.median);
+        }
+    }
+    double small = 0;
+    for (const shapes::Shape& shape : shapes::all()) {
+        for (std::int32_t n = 1; n <= 64; n *= 2) {
+            const shapes::Input input = shape.make(n);
+            const Ratio r = warmRatio<Report, Defective>(input, input, rounds);
+            print(shape.name + " N = " + std::to_string(n) + " / AttackBoostDefective", r);
+            small = std::max(small, r.median);
+        }
+    }
+    double crafted = 0;
+    for (const std::int32_t n : {2000, 16000}) {
+        const shapes::Input random = shapes::random(n);
+        for (const shapes::Shape& shape : shapes::crafted()) {
+            const Ratio r = warmRatio<Report, Report>(shape.make(n), random, rounds);
+            print(shape.name + " N = " + std::to_string(n) + " / random ids", r);
+            crafted = std::max(crafted, r.median);
+        }
+    }
+    std::printf("largest medians: report / none %.3f; / AttackBoostFixed %.3f (it is %.1f times "
+                "as fast at least); / AttackBoostDefective at N <= 64 %.3f; crafted / random "
+                "%.3f\n",
+        report, fixed, 1 / fixed, small, crafted);
+}
+
 } // namespace
 
 // An allocation failure ends the program uncaught, as it should here.
@@ -190,8 +292,10 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         crafted(rounds);
     } else if (mode == "sweep") {
         sweep(rounds);
+    } else if (mode == "frame") {
+        frame(rounds);
     } else {
-        std::fprintf(stderr, "usage: compare small|previous|crafted|sweep [rounds]\n");
+        std::fprintf(stderr, "usage: compare small|previous|crafted|sweep|frame [rounds]\n");
         return 2;
     }
     return 0;

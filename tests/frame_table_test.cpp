@@ -284,6 +284,45 @@ TEST(FrameUpdater, TakesCandidatesAsPointerVectorOrSpanAndFromTheListItself)
     }
 }
 
+// Candidates taken from the report itself: the ids that just entered, or that
+// just left, given back as the next update's candidates, on both paths, with
+// the list's capacity to spare and without.
+TEST(FrameUpdater, TakesCandidatesFromItsOwnReport)
+{
+    for (const std::int32_t n : {40, 3000}) {
+        for (const bool roomy : {false, true}) {
+            SCOPED_TRACE("N = " + std::to_string(n) + (roomy ? ", room to spare" : ""));
+            attack_boost::FrameUpdater updater;
+            attack_boost::MembershipChanges changes;
+            Ids list = fixtures::iota(1, n);
+            updater.update(list, fixtures::iota(n / 2, n + n / 2), changes);
+            ASSERT_FALSE(changes.entered().empty());
+            ASSERT_FALSE(changes.left().empty());
+
+            for (const bool entered : {true, false}) {
+                const attack_boost::IdSpan from = entered ? changes.entered() : changes.left();
+                const Ids candidates = from.toVector();
+                Ids shrunk = list;
+                shrunk.shrink_to_fit();
+                Ids target = roomy ? list : shrunk;
+                if (roomy) {
+                    target.reserve(target.size() + candidates.size());
+                }
+                const Ids before = target;
+                updater.update(target, from.data(), from.size(), changes);
+                EXPECT_EQ(target, referenceUpdate(before, candidates))
+                    << (entered ? "entered" : "left");
+                EXPECT_EQ(
+                    changes.entered().toVector(), referenceChanges(before, candidates).entered);
+                EXPECT_EQ(changes.left().toVector(), referenceChanges(before, candidates).left);
+                // Back to a report with both, for the next round.
+                list = fixtures::iota(1, n);
+                updater.update(list, fixtures::iota(n / 2, n + n / 2), changes);
+            }
+        }
+    }
+}
+
 // The memory kept between updates is what the header says, and released on
 // request; an update after the release works and allocates it again.
 TEST(FrameUpdater, KeepsAndReleasesItsMemoryAsDocumented)

@@ -78,9 +78,11 @@ public:
 
     void release() noexcept
     {
-        ::operator delete(values_);
-        values_ = nullptr;
-        capacity_ = 0;
+        if (values_ != nullptr) { // most are empty: spares that were not needed
+            ::operator delete(values_);
+            values_ = nullptr;
+            capacity_ = 0;
+        }
     }
 
     void swap(ScratchArray& other) noexcept
