@@ -193,9 +193,8 @@ def plot_headline(context, times, out):
     fig.legend(list(handles.values()), list(handles.keys()), loc="lower center", ncol=3,
                fontsize=font, frameon=False)
     date = context.get("date", "")[:10]
-    fig.suptitle(f"One update of N ids listed, N candidates: a fresh updater, or FrameUpdater "
-                 f"kept warm. Google Benchmark, g++ -O3, {date}; full grid: docs/scaling-all.svg",
-                 fontsize=font)
+    fig.suptitle(f"One update, N ids listed, N candidates. Google Benchmark, g++ -O3, {date}; "
+                 f"every shape: docs/scaling-all.svg", fontsize=font)
     fig.tight_layout(rect=(0, 0.1, 1, 0.97))
     fig.savefig(out, metadata={"Date": None})
 

@@ -84,7 +84,7 @@ public:
         const int y1 = clampCell((y + radius) / cellSize_);
         for (int cy = y0; cy <= y1; ++cy) {
             for (int cx = x0; cx <= x1; ++cx) {
-                const auto c = static_cast<std::size_t>(cy * side_ + cx);
+                const std::size_t c = index(cx, cy);
                 for (std::int32_t k = start_[c]; k < start_[c + 1]; ++k) {
                     const std::int32_t id = order_[static_cast<std::size_t>(k)];
                     if (inRange(units[static_cast<std::size_t>(id)], x, y, radius)) {
@@ -103,16 +103,22 @@ public:
     }
 
 private:
-    int clampCell(float coordinate) const
+    [[nodiscard]] int clampCell(float coordinate) const
     {
         const int c = static_cast<int>(coordinate);
         return c < 0 ? 0 : (c >= side_ ? side_ - 1 : c);
     }
 
-    std::size_t cell(float x, float y) const
+    // Cells are numbered row by row; cx and cy are within the grid.
+    [[nodiscard]] std::size_t index(int cx, int cy) const
     {
-        return static_cast<std::size_t>(
-            clampCell(y / cellSize_) * side_ + clampCell(x / cellSize_));
+        return static_cast<std::size_t>(cy) * static_cast<std::size_t>(side_)
+            + static_cast<std::size_t>(cx);
+    }
+
+    [[nodiscard]] std::size_t cell(float x, float y) const
+    {
+        return index(clampCell(x / cellSize_), clampCell(y / cellSize_));
     }
 
     float cellSize_;
