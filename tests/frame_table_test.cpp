@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -148,6 +149,33 @@ TEST(FrameTable, CraftedIdsSwitchToTheKeyedHashWithinTheBudget)
             }
         }
     }
+}
+
+// The keyed hash keeps linear probing linear for every key, not only on
+// average: the standard set's crafted ids, progressions with a dense run of
+// candidates beside them, under 200 keys drawn here. Multiply-add-shift
+// alone, without its mixing round, let about one key in twenty pile them into
+// long runs of slots.
+TEST(FrameTable, EveryKeySpreadsProgressions)
+{
+    const std::int32_t n = 20000;
+    const Ids list = fixtures::collidingInGrownSet(n);
+    const Ids candidates = fixtures::concat(fixtures::iota(1, n / 2), list);
+    const std::size_t ids = list.size() + candidates.size();
+    std::mt19937_64 engine(99);
+    std::uint64_t worst = 0;
+    for (int k = 0; k < 200; ++k) {
+        const attack_boost::detail::HashKey key {engine(), engine(), engine()};
+        FlatTable table;
+        table.useKey(key);
+        Ids updated = list;
+        FrameReport report;
+        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+            nullptr, FramePath::keyedTable, &report);
+        worst = std::max(worst, report.table.probes);
+    }
+    // Random slots at this load read about 1.5 past the home slot per miss.
+    EXPECT_LE(worst, 3 * ids) << "the worst of 200 keys";
 }
 
 // Ids as games hand them out: one run, or random ids, keep the identity hash

@@ -106,8 +106,8 @@ using Slot = std::uint64_t;
 // - folded: the same, shifted by a hash of the bits above, for ids whose low
 //   bits repeat: runs a multiple of the table's size apart, multiples of a
 //   power of two;
-// - keyed: multiply-add-shift with the process's secret key (id_hash.hpp),
-//   which no choice of ids defeats but by chance.
+// - keyed: multiply-add with the process's secret key (id_hash.hpp), then a
+//   mixing round, which no choice of ids defeats but by chance.
 enum class SlotHash { identity, folded, keyed };
 
 // What the last update did with the table, for tests and the benchmark.
@@ -265,6 +265,10 @@ public:
     // a billion updates.
     void jumpToGeneration(std::uint32_t generation) noexcept { generation_ = generation; }
 
+    // Hashes with this key instead of the process's, so that a test can try
+    // many keys in one process. The key must outlive the table's use of it.
+    void useKey(const HashKey& key) noexcept { key_ = &key; }
+
     // The staged new ids, in order of first occurrence.
     [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
 
@@ -307,7 +311,15 @@ private:
                 const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
                 return (x + shift) & mask;
             } else {
-                return narrowTo<std::size_t>((multiplier * x + increment) >> (64U - bits));
+                // The key's multiply-add, then a mixing round: multiply-add-
+                // shift alone is only pairwise independent, and linear probing
+                // needs more on structured ids (runs, progressions), which it
+                // can otherwise pile into long runs of slots for some keys.
+                std::uint64_t h = multiplier * x + increment;
+                h ^= h >> 31U;
+                h *= 0xBF58476D1CE4E5B9U;
+                h ^= h >> 29U;
+                return narrowTo<std::size_t>(h >> (64U - bits));
             }
         }
 
@@ -357,7 +369,7 @@ private:
         std::size_t c, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
     {
         if constexpr (hash == SlotHash::keyed) {
-            const HashKey& key = secretKey();
+            const HashKey& key = key_ != nullptr ? *key_ : secretKey();
             multiplier_ = key.multiplier;
             increment_ = key.increment;
         }
@@ -480,6 +492,7 @@ private:
     ScratchArray<std::int32_t> slotOf_;
     ScratchArray<std::int32_t> staged_;
     std::int32_t* stageTo_ = nullptr; // where the passes stage new ids
+    const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
     std::uint32_t generation_ = 0; // 0: the slots must be cleared before use
