@@ -61,28 +61,37 @@ struct Ratio {
     double upper;
 };
 
-// A / B on the inputs a and b, A on a and B on b, in batches of about 2 ms.
-template <class A, class B>
-Ratio ratio(const shapes::Input& a, const shapes::Input& b, int rounds)
+// first / second, each a callable that times a number of updates, in
+// batches of about 2 ms, alternating which goes first.
+template <class First, class Second>
+Ratio alternate(First first, Second second, int rounds)
 {
-    const double once = std::max(secondsFor<A>(a, 1), secondsFor<B>(b, 1));
+    const double once = std::max(first(1), second(1));
     const int updates = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        double first = 0;
-        double second = 0;
+        double x = 0;
+        double y = 0;
         if (round % 2 == 0) {
-            first = secondsFor<A>(a, updates);
-            second = secondsFor<B>(b, updates);
+            x = first(updates);
+            y = second(updates);
         } else {
-            second = secondsFor<B>(b, updates);
-            first = secondsFor<A>(a, updates);
+            y = second(updates);
+            x = first(updates);
         }
-        ratios.push_back(first / second);
+        ratios.push_back(x / y);
     }
     std::sort(ratios.begin(), ratios.end());
     const std::size_t size = ratios.size();
     return {ratios[size / 2], ratios[size / 4], ratios[3 * size / 4]};
+}
+
+// A / B on the inputs a and b, A on a and B on b, each a fresh object.
+template <class A, class B>
+Ratio ratio(const shapes::Input& a, const shapes::Input& b, int rounds)
+{
+    return alternate([&a](int updates) { return secondsFor<A>(a, updates); },
+        [&b](int updates) { return secondsFor<B>(b, updates); }, rounds);
 }
 
 // A kept job: its updater, report and list live from batch to batch.
@@ -105,30 +114,14 @@ struct Kept {
     }
 };
 
-// A / B, both kept warm, A on a and B on b, in batches of about 2 ms.
+// A / B, both kept warm, A on a and B on b.
 template <class A, class B>
 Ratio warmRatio(const shapes::Input& a, const shapes::Input& b, int rounds)
 {
     Kept<A> first;
     Kept<B> second;
-    const double once = std::max(first.secondsFor(a, 1), second.secondsFor(b, 1));
-    const int updates = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double x = 0;
-        double y = 0;
-        if (round % 2 == 0) {
-            x = first.secondsFor(a, updates);
-            y = second.secondsFor(b, updates);
-        } else {
-            y = second.secondsFor(b, updates);
-            x = first.secondsFor(a, updates);
-        }
-        ratios.push_back(x / y);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t size = ratios.size();
-    return {ratios[size / 2], ratios[size / 4], ratios[3 * size / 4]};
+    return alternate([&](int updates) { return first.secondsFor(a, updates); },
+        [&](int updates) { return second.secondsFor(b, updates); }, rounds);
 }
 
 void print(const std::string& label, const Ratio& r)

@@ -100,20 +100,36 @@ TEST(AllocationCount, FixedAllocatesNothingWhenCAndBAreAtMost64)
     }
 }
 
+// A game's steady frames: frames A and B of N ids alternate, one unit
+// changing between them; after two warm-up frames and `frames` more, the list
+// is `expected`.
+struct SteadyFrames {
+    static constexpr int frames = 100;
+    Ids frameA;
+    Ids frameB;
+    Ids expected;
+
+    explicit SteadyFrames(std::int32_t n)
+        : frameA(fixtures::iota(1, n))
+        , frameB(frameA)
+    {
+        frameB[static_cast<std::size_t>(n / 2)] = n + 1;
+        for (int frame = 0; frame < 2 + frames; ++frame) {
+            expected = referenceUpdate(expected, frame % 2 == 0 ? frameA : frameB);
+        }
+    }
+};
+
 // The same object updated frame after frame, one unit changing each time.
 TEST(AllocationCount, SteadyFramesAllocateNothing)
 {
     for (const std::int32_t n : {1, 2, 8, 32, 64}) {
         SCOPED_TRACE("N = " + std::to_string(n));
-        const Ids frameA = fixtures::iota(1, n);
-        Ids frameB = frameA;
-        frameB[static_cast<std::size_t>(n / 2)] = n + 1;
-
-        constexpr int frames = 100;
-        Ids expected;
-        for (int frame = 0; frame < 2 + frames; ++frame) {
-            expected = referenceUpdate(expected, frame % 2 == 0 ? frameA : frameB);
-        }
+        const SteadyFrames steady(n);
+        const Ids& frameA = steady.frameA;
+        const Ids& frameB = steady.frameB;
+        constexpr int frames = SteadyFrames::frames;
+        const Ids& expected = steady.expected;
 
         AttackBoostFixed updater;
         updater.updateBoost(frameA);
@@ -184,15 +200,11 @@ TEST(AllocationCount, SteadyFramesWithTheReportAllocateNothing)
 {
     for (const std::int32_t n : {1, 8, 64, 1000, 50000}) {
         SCOPED_TRACE("N = " + std::to_string(n));
-        const Ids frameA = fixtures::iota(1, n);
-        Ids frameB = frameA;
-        frameB[static_cast<std::size_t>(n / 2)] = n + 1;
-
-        constexpr int frames = 100;
-        Ids expected;
-        for (int frame = 0; frame < 2 + frames; ++frame) {
-            expected = referenceUpdate(expected, frame % 2 == 0 ? frameA : frameB);
-        }
+        const SteadyFrames steady(n);
+        const Ids& frameA = steady.frameA;
+        const Ids& frameB = steady.frameB;
+        constexpr int frames = SteadyFrames::frames;
+        const Ids& expected = steady.expected;
 
         attack_boost::FrameUpdater updater;
         attack_boost::MembershipChanges changes;

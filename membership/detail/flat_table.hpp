@@ -250,8 +250,6 @@ public:
     // Compacts entries[0, b), the list that insertAll was given, in place: the
     // entries that are candidates stay, in order; returns their number. With
     // keepRemoved, the others go in order to removed, which has room for b.
-    // Branch-free, as which entries stay follows no pattern the processor
-    // could predict.
     template <bool keepRemoved>
     std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
     {
