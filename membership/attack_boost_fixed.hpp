@@ -36,26 +36,46 @@
 //
 // One thread at a time per object; separate objects may be used on separate
 // threads.
+//
+// The list and updateBoost are those of a base, a class template, so that the
+// update's code is compiled only in the translation units that call it. To
+// the caller it is a plain class, as AttackBoostDefective is:
+// AttackBoostFixed{list}, a forward declaration and
+// &AttackBoostFixed::updateBoost work the same.
 #pragma once
 
 #include "detail/language.hpp"
 #include "detail/passes.hpp"
 
 #include <cstdint>
+#include <unordered_set> // std::equal_to, as the sets' equality
 #include <vector>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
-class AttackBoostFixed {
+namespace detail {
+
+// AttackBoostFixed's list and updateBoost, in a class template over the sets'
+// equality: a member function of a class template is compiled where it is
+// called, so a translation unit that includes this header only to hold a list
+// pays for reading the header, not for the hash paths' code and the standard
+// set's.
+template <class KeyEqual>
+class AttackBoostFixedBase {
 public:
     std::vector<std::int32_t> currentAttackBoostUnits;
 
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        detail::update(currentAttackBoostUnits, candidates);
+        update<KeyEqual>(currentAttackBoostUnits, candidates,
+            choosePath(candidates.size(), currentAttackBoostUnits.size()));
     }
 };
+
+} // namespace detail
+
+class AttackBoostFixed : public detail::AttackBoostFixedBase<std::equal_to<std::int32_t>> { };
 
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

@@ -4,9 +4,9 @@
 
 #define ATTACK_BOOST_VERSION_MAJOR 1
 #define ATTACK_BOOST_VERSION_MINOR 3
-#define ATTACK_BOOST_VERSION_PATCH 0
+#define ATTACK_BOOST_VERSION_PATCH 1
 
-// MAJOR * 10000 + MINOR * 100 + PATCH: 10300 for 1.3.0.
+// MAJOR * 10000 + MINOR * 100 + PATCH: 10301 for 1.3.1.
 #define ATTACK_BOOST_VERSION                                                                       \
     (ATTACK_BOOST_VERSION_MAJOR * 10000 + ATTACK_BOOST_VERSION_MINOR * 100                         \
         + ATTACK_BOOST_VERSION_PATCH)

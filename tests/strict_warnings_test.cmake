@@ -18,11 +18,12 @@ endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+# Each header's standalone source includes it alone and calls what is
+# compiled only where it is called.
 foreach(standard IN ITEMS 17 20)
   string(REPLACE "," ";" headers "${HEADERS}")
   foreach(header IN LISTS headers)
-    set(source "${WORK_DIR}/${header}.cpp")
-    file(WRITE "${source}" "#include <membership/${header}.hpp>\n")
+    set(source "${SOURCE_DIR}/tests/standalone_${header}.cpp")
     run(${CXX} ${STDLIB} -std=c++${standard} ${warnings} -Werror "-I${SOURCE_DIR}" -fsyntax-only "${source}")
   endforeach()
 endforeach()

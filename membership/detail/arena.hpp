@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <unordered_set>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
@@ -144,70 +143,17 @@ private:
     MonotonicArena* arena_;
 };
 
-// Records the size of the type that a container rebinds it to when it asks
-// for one object at a time, which the unordered containers of libstdc++ and
-// libc++ do for nodes only (their bucket arrays come in twos or more). Memory is the global heap's.
-template <class T>
-class NodeSizeProbe {
-public:
-    using value_type = T;
-
-    explicit NodeSizeProbe(std::size_t& nodeBytes) noexcept
-        : nodeBytes_(&nodeBytes)
-    {
-    }
-    template <class U>
-    NodeSizeProbe(const NodeSizeProbe<U>& other) noexcept
-        : nodeBytes_(other.nodeBytes_)
-    {
-    }
-
-    T* allocate(std::size_t n)
-    {
-        constexpr std::size_t bytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
-        if (n == 1 && bytes > *nodeBytes_) {
-            *nodeBytes_ = bytes;
-        }
-        if (n > SIZE_MAX / bytes) {
-            throwBadAlloc();
-        }
-        return static_cast<T*>(::operator new(n* bytes));
-    }
-    void deallocate(T* p, std::size_t /*n*/) noexcept { ::operator delete(p); }
-
-    template <class U>
-    bool operator==(const NodeSizeProbe<U>& other) const noexcept
-    {
-        return nodeBytes_ == other.nodeBytes_;
-    }
-    template <class U>
-    bool operator!=(const NodeSizeProbe<U>& other) const noexcept
-    {
-        return nodeBytes_ != other.nodeBytes_;
-    }
-
-private:
-    template <class U>
-    friend class NodeSizeProbe;
-
-    std::size_t* nodeBytes_;
-};
-
-// The bytes of one node of a std::unordered_set of ids with this hash and
-// equality: the node type is the standard library's own and has no name, so
-// it is learnt once per process from a set of one element on the probe.
-template <class Hash, class KeyEqual>
-std::size_t nodeBytes(const Hash& hash)
-{
-    static const std::size_t bytes = [&hash] {
-        std::size_t recorded = 0;
-        std::unordered_set<std::int32_t, Hash, KeyEqual, NodeSizeProbe<std::int32_t>> probe(
-            0, hash, KeyEqual(), NodeSizeProbe<std::int32_t>(recorded));
-        probe.insert(0);
-        return recorded;
-    }();
-    return bytes;
-}
+// The bytes of one node of a std::unordered_set of ids, to size the arena's
+// first chunk: two words in libstdc++, a link and the id, as it caches no
+// hash code for a noexcept hash of ints; three elsewhere, as in libc++ (a
+// link, the hash code and the id) and in MSVC's library (two links and the
+// id). A figure too small would cost an update a second chunk, which the
+// allocation test would see on the libraries it runs on.
+#if defined(__GLIBCXX__)
+inline constexpr std::size_t setNodeBytes = 2 * sizeof(void*);
+#else
+inline constexpr std::size_t setNodeBytes = 3 * sizeof(void*);
+#endif
 
 // Bucket pointers that a set takes per element, with the arrays that its
 // rehashes left in the arena: a set reserved up front takes one array of about

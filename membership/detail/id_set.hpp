@@ -1,8 +1,9 @@
 // The sets of the hash paths: a std::unordered_set of ids that hashes by the
-// identity, as the standard set comes, until it is rebuilt, once, as a set of
-// another type that hashes with the keyed hash. The passes reach it through
-// visit(), which hands them whichever set it holds, with its own type, so the
-// identity path compiles to the standard set's code and nothing more.
+// identity, as the standard set comes, until its ids are copied, once, into a
+// set of another type that hashes with the keyed hash, which then takes over.
+// The passes reach them through visit(), which hands them the set in use, with
+// its own type, so the identity path compiles to the standard set's code and
+// nothing more.
 #pragma once
 
 #include "arena.hpp"
@@ -11,10 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 #include <unordered_set>
-#include <utility>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
@@ -34,14 +33,14 @@ public:
     using KeyedSet
         = std::unordered_set<std::int32_t, KeyedIdHash, KeyEqual, ArenaAllocator<std::int32_t>>;
 
-    // Empty, with the identity hash or keyed from the start.
+    // Empty, with the identity hash or keyed from the start. Both sets are
+    // made here, one of them to stay empty for now: an empty standard set
+    // allocates nothing.
     IdSet(const ArenaAllocator<std::int32_t>& allocator, bool keyed)
+        : identity_(0, std::hash<std::int32_t>(), KeyEqual(), allocator)
+        , keyed_(0, KeyedIdHash(secretKey()), KeyEqual(), allocator)
+        , isKeyed_(keyed)
     {
-        if (keyed) {
-            keyed_.emplace(0, KeyedIdHash(secretKey()), KeyEqual(), allocator);
-        } else {
-            identity_.emplace(0, std::hash<std::int32_t>(), KeyEqual(), allocator);
-        }
     }
 
     // Reserves for count elements, now and after a rebuild.
@@ -54,16 +53,16 @@ public:
     template <class F>
     decltype(auto) visit(F&& f)
     {
-        return keyed_ ? f(*keyed_) : f(*identity_);
+        return isKeyed_ ? f(keyed_) : f(identity_);
     }
 
     template <class F>
     decltype(auto) visit(F&& f) const
     {
-        return keyed_ ? f(*keyed_) : f(*identity_);
+        return isKeyed_ ? f(keyed_) : f(identity_);
     }
 
-    [[nodiscard]] bool keyed() const noexcept { return keyed_.has_value(); }
+    [[nodiscard]] bool keyed() const noexcept { return isKeyed_; }
 
     [[nodiscard]] bool contains(std::int32_t id) const
     {
@@ -91,24 +90,23 @@ public:
     // Rebuilds the set with the keyed hash, reserved so that it does not rehash
     // while it fills. If that runs out of memory, std::bad_alloc propagates and
     // the set is as it was: the defence is never left off while the update
-    // goes on.
+    // goes on. The keyed set is filled aside and then takes over.
     void rekey()
     {
-        if (keyed_) {
+        if (isKeyed_) {
             return;
         }
-        KeyedSet rebuilt(
-            0, KeyedIdHash(secretKey()), identity_->key_eq(), identity_->get_allocator());
-        rebuilt.reserve(identity_->size() > reserveFor_ ? identity_->size() : reserveFor_);
-        rebuilt.insert(identity_->begin(), identity_->end());
-        keyed_.emplace(std::move(rebuilt));
-        identity_.reset();
+        keyed_.clear(); // what a failed rebuild left
+        keyed_.reserve(identity_.size() > reserveFor_ ? identity_.size() : reserveFor_);
+        keyed_.insert(identity_.begin(), identity_.end());
+        isKeyed_ = true;
     }
 
 private:
     std::size_t reserveFor_ = 0;
-    std::optional<IdentitySet> identity_;
-    std::optional<KeyedSet> keyed_;
+    IdentitySet identity_;
+    KeyedSet keyed_;
+    bool isKeyed_;
 };
 
 } // namespace detail

@@ -12,13 +12,13 @@
 
 #include "../version.hpp"
 
-#include <cstdlib>
 #include <new>
 
 #if defined(__cpp_exceptions) || defined(_CPPUNWIND)
 #define ATTACK_BOOST_EXCEPTIONS 1
 #else
 #define ATTACK_BOOST_EXCEPTIONS 0
+#include <cstdlib> // std::abort, only without exceptions: <cstdlib> is a large header
 #endif
 
 #if defined(_MSC_VER) && !defined(__clang__)

@@ -86,11 +86,6 @@ void update(Ids& list, const Ids& candidates, Path path, PathReport* report = nu
     }
 }
 
-inline void update(Ids& list, const Ids& candidates)
-{
-    update(list, candidates, choosePath(candidates.size(), list.size()));
-}
-
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

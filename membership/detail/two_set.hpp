@@ -159,16 +159,14 @@ void addAndCompact(
 // The arena's first chunk: both sets' nodes and bucket arrays, as the
 // standard library lays them out, and the staged list, so that an update on
 // honest ids takes one chunk from the heap.
-template <class KeyEqual>
-std::size_t arenaBytes(std::size_t candidates, std::size_t listed, bool keyed)
+inline std::size_t arenaBytes(std::size_t candidates, std::size_t listed)
 {
-    const std::size_t node = keyed
-        ? nodeBytes<KeyedIdHash, KeyEqual>(KeyedIdHash(secretKey()))
-        : nodeBytes<std::hash<std::int32_t>, KeyEqual>(std::hash<std::int32_t>());
     const std::size_t bucket = sizeof(void*);
-    const std::size_t candidateSet = candidates * (node + reservedBucketsPerElement * bucket);
+    const std::size_t candidateSet
+        = candidates * (setNodeBytes + reservedBucketsPerElement * bucket);
     // The current set ends with at most the list's ids and the candidates'.
-    const std::size_t currentSet = (listed + candidates) * (node + grownBucketsPerElement * bucket);
+    const std::size_t currentSet
+        = (listed + candidates) * (setNodeBytes + grownBucketsPerElement * bucket);
     const std::size_t staged = (listed + candidates) * sizeof(std::int32_t);
     return candidateSet + currentSet + staged + 256;
 }
@@ -191,7 +189,7 @@ Rekeyed hashPasses(Ids& list, const Ids& candidates, bool keyed, Meter& meter)
     const std::size_t b = list.size();
 
     // Declared before the sets, so it outlives them.
-    MonotonicArena arena(arenaBytes<KeyEqual>(c, b, keyed));
+    MonotonicArena arena(arenaBytes(c, b));
     const ArenaAllocator<std::int32_t> allocator(arena);
     auto* const added = arena.allocateArray<std::int32_t>(c);
     auto* const kept = arena.allocateArray<std::int32_t>(b);

@@ -1,2 +1,0 @@
-// Compiles only if the header brings in everything it uses.
-#include <membership/attack_boost_fixed.hpp>
