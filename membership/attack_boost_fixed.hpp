@@ -40,8 +40,7 @@
 // The list and updateBoost are those of a base, a class template, so that the
 // update's code is compiled only in the translation units that call it. To
 // the caller it is a plain class, as AttackBoostDefective is:
-// AttackBoostFixed{list}, a forward declaration and
-// &AttackBoostFixed::updateBoost work the same.
+// AttackBoostFixed{list} and &AttackBoostFixed::updateBoost work the same.
 #pragma once
 
 #include "detail/language.hpp"
