@@ -19,8 +19,9 @@
 //   chosen ids make the sets' chains long, the update notices within O(C + B)
 //   walked nodes and goes on with a hash keyed by a secret drawn once per
 //   process: no choice of ids makes it quadratic.
-// The machinery is in detail/: passes.hpp (the paths and the choice between
-// them), id_set.hpp, chain_watch.hpp, id_hash.hpp and arena.hpp.
+// The machinery is in detail/: scan.hpp and two_set.hpp (the two engines),
+// passes.hpp (the choice between them), and id_set.hpp, chain_watch.hpp,
+// id_hash.hpp and arena.hpp.
 //
 // Failure: strong guarantee. If an allocation fails, std::bad_alloc propagates
 // and the list is exactly as it was before the call: the same entries, the
