@@ -124,8 +124,6 @@ std::vector<Updater> updaters()
     return list;
 }
 
-bool isCrafted(const shapes::Shape& shape) { return shape.name.rfind("colliding", 0) == 0; }
-
 bool isSmallUpdateShape(const shapes::Shape& shape)
 {
     for (const char* name : {"self_check", "disjoint", "unchanged", "from_empty", "one_changed"}) {
@@ -139,7 +137,7 @@ bool isSmallUpdateShape(const shapes::Shape& shape)
 bool covers(const Coverage& coverage, const shapes::Shape& shape, std::int32_t n)
 {
     return n >= coverage.minN && n <= std::min(coverage.maxN, shape.maxN)
-        && (coverage.crafted || !isCrafted(shape))
+        && (coverage.crafted || !shapes::isCrafted(shape))
         && (!coverage.smallUpdateShapesOnly || isSmallUpdateShape(shape));
 }
 

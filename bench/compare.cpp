@@ -150,10 +150,7 @@ void previous(int rounds)
     std::printf(
         "AttackBoostFixed / releases 1.1 and 1.0, median (quartiles) of %d rounds\n", rounds);
     for (const std::int32_t n : {2000, 256000}) {
-        for (const shapes::Shape& shape : shapes::all()) {
-            if (shape.name.rfind("colliding", 0) == 0) {
-                continue;
-            }
+        for (const shapes::Shape& shape : shapes::honest()) {
             const shapes::Input input = shape.make(n);
             const std::string label = shape.name + " N = " + std::to_string(n);
             print(label + " / 1.1",
@@ -232,10 +229,7 @@ void frame(int rounds)
     double report = 0;
     double fixed = 0;
     for (const std::int32_t n : {2000, 256000}) {
-        for (const shapes::Shape& shape : shapes::all()) {
-            if (shape.name.rfind("colliding", 0) == 0) {
-                continue;
-            }
+        for (const shapes::Shape& shape : shapes::honest()) {
             const shapes::Input input = shape.make(n);
             const std::string label = shape.name + " N = " + std::to_string(n);
             const Ratio r = warmRatio<Report, NoReport>(input, input, rounds);

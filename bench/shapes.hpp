@@ -217,15 +217,22 @@ inline const std::vector<std::int32_t>& sweepBucketCounts()
     return counts;
 }
 
-inline std::vector<Shape> crafted()
+// The shapes crafted to collide are the ones named colliding_*.
+inline bool isCrafted(const Shape& shape) { return shape.name.rfind("colliding", 0) == 0; }
+
+// The shapes of all() that are crafted, or that are not, in their order.
+inline std::vector<Shape> selected(bool crafted)
 {
     std::vector<Shape> list;
     for (const Shape& shape : all()) {
-        if (shape.name.rfind("colliding", 0) == 0) {
+        if (isCrafted(shape) == crafted) {
             list.push_back(shape);
         }
     }
     return list;
 }
+
+inline std::vector<Shape> crafted() { return selected(true); }
+inline std::vector<Shape> honest() { return selected(false); }
 
 } // namespace shapes

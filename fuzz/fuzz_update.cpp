@@ -77,53 +77,43 @@ public:
             if (token == 0xFF) {
                 target = &input.candidates;
             } else if (token == 0xF0) {
-                if (!readBytes(4)) {
+                std::uint32_t id = 0;
+                if (!read(4, id)) {
                     break;
                 }
-                push(*target, static_cast<std::int32_t>(last_));
+                push(*target, static_cast<std::int32_t>(id));
             } else if (token == 0xF1) {
-                if (!readBytes(4)) {
+                std::uint32_t start = 0;
+                std::uint32_t count = 0;
+                if (!read(4, start) || !read(1, count)) {
                     break;
                 }
-                const std::uint32_t start = last_;
-                if (!readBytes(1)) {
-                    break;
-                }
-                pushSequence(*target, start, 1, last_);
+                pushSequence(*target, start, 1, count);
             } else if (token == 0xF3) {
-                if (!readBytes(2)) {
+                std::uint32_t m = 0;
+                std::uint32_t first = 0;
+                std::uint32_t count = 0;
+                if (!read(2, m) || !read(2, first) || !read(1, count)) {
                     break;
                 }
-                const std::uint32_t m = last_;
-                if (!readBytes(2)) {
-                    break;
-                }
-                const std::uint32_t first = last_;
-                if (!readBytes(1)) {
-                    break;
-                }
-                pushSequence(*target, m * first, m, last_);
+                pushSequence(*target, m * first, m, count);
             } else if (token == 0xF4) {
-                if (!readBytes(4)) {
+                std::uint32_t start = 0;
+                std::uint32_t step = 0;
+                std::uint32_t count = 0;
+                if (!read(4, start) || !read(4, step) || !read(1, count)) {
                     break;
                 }
-                const std::uint32_t start = last_;
-                if (!readBytes(4)) {
-                    break;
-                }
-                const std::uint32_t step = last_;
-                if (!readBytes(1)) {
-                    break;
-                }
-                pushSequence(*target, start, step, last_);
+                pushSequence(*target, start, step, count);
             } else if (token == 0xF2) {
-                if (!readBytes(1)) {
+                std::uint32_t which = 0;
+                if (!read(1, which)) {
                     break;
                 }
                 static constexpr std::array<std::int32_t, 4> extremes {
                     std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max(), 0, -1};
-                push(*target, extremes[last_ & 3U]);
+                push(*target, extremes[which & 3U]);
             } else {
                 push(*target, static_cast<std::int32_t>(token & 0x3FU) - 16);
             }
@@ -132,15 +122,15 @@ public:
     }
 
 private:
-    // Reads n bytes, little-endian, into last_; false if the input ends first.
-    bool readBytes(std::size_t n)
+    // Reads n bytes, little-endian, into value; false if the input ends first.
+    bool read(std::size_t n, std::uint32_t& value)
     {
         if (size_ - pos_ < n) {
             return false;
         }
-        last_ = 0;
+        value = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            last_ |= static_cast<std::uint32_t>(data_[pos_++]) << (8 * i);
+            value |= static_cast<std::uint32_t>(data_[pos_++]) << (8 * i);
         }
         return true;
     }
@@ -163,7 +153,6 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
-    std::uint32_t last_ = 0;
 };
 
 [[noreturn]] void mismatch(const char* updater, const char* what)

@@ -43,11 +43,33 @@ Ids duplicated(std::int32_t distinct, std::size_t count)
     return ids;
 }
 
+// The shapes of N ids on which the counts are taken.
+std::vector<Input> countedShapes(std::int32_t n)
+{
+    return {
+        {"self-check shape", fixtures::iota(1, n),
+            fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
+        {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
+        {"grown by half", fixtures::iota(1, n), fixtures::iota(1, n + n / 2)},
+        {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
+            duplicated(n / 8, static_cast<std::size_t>(n))},
+    };
+}
+
+// Each id times 1021, plus offset.
+Ids spread(Ids ids, std::int32_t offset)
+{
+    for (std::int32_t& id : ids) {
+        id = id * 1021 + offset;
+    }
+    return ids;
+}
+
 template <class Updater>
 std::size_t allocationsOfOneUpdate(const Input& input)
 {
-    // A first update learns, once per process, what the standard library's
-    // set nodes take; that is not counted.
+    // A first update does what a process does once (it draws the key and
+    // sets up the thread's sampling state); that is not counted.
     {
         Updater warm;
         warm.currentAttackBoostUnits = {1, 2, 3};
@@ -65,14 +87,7 @@ std::size_t allocationsOfOneUpdate(const Input& input)
 TEST(AllocationCount, FixedMakesOneHeapAllocationAndOneForTheListsGrowth)
 {
     for (const std::int32_t n : {2000, 20000, 200000}) {
-        const std::vector<Input> shapes {
-            {"self-check shape", fixtures::iota(1, n),
-                fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
-            {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
-            {"grown by half", fixtures::iota(1, n), fixtures::iota(1, n + n / 2)},
-            {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
-                duplicated(n / 8, static_cast<std::size_t>(n))},
-        };
+        const std::vector<Input> shapes = countedShapes(n);
         for (const Input& shape : shapes) {
             SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
             const bool grows
@@ -149,16 +164,11 @@ TEST(AllocationCount, SteadyFramesAllocateNothing)
 TEST(AllocationCount, AWarmFrameUpdaterAllocatesNothing)
 {
     for (const std::int32_t n : {2000, 20000, 200000}) {
-        const std::vector<Input> shapes {
-            {"self-check shape", fixtures::iota(1, n),
-                fixtures::concat(fixtures::iota(1, n / 2), fixtures::iota(n + 1, n + n / 2))},
-            {"all replaced", fixtures::iota(1, n), fixtures::iota(n + 1, 2 * n)},
-            {"grown by half", fixtures::iota(1, n), fixtures::iota(1, n + n / 2)},
-            {"duplicates", duplicated(n / 16, static_cast<std::size_t>(n)),
-                duplicated(n / 8, static_cast<std::size_t>(n))},
-            {"spread ids", fixtures::iota(1, n), fixtures::iota(1, n)},
-            {"a few ids", fixtures::iota(1, n), fixtures::iota(1, 3)},
-        };
+        std::vector<Input> shapes = countedShapes(n);
+        // Spread over the 32 bits: not the runs of the others.
+        shapes.push_back(
+            {"spread ids", spread(fixtures::iota(1, n), 0), spread(fixtures::iota(1, n), 7)});
+        shapes.push_back({"a few ids", fixtures::iota(1, n), fixtures::iota(1, 3)});
         attack_boost::FrameUpdater updater;
         attack_boost::MembershipChanges changes;
         {
@@ -169,26 +179,15 @@ TEST(AllocationCount, AWarmFrameUpdaterAllocatesNothing)
         for (const Input& shape : shapes) {
             SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
             Ids list = shape.list;
-            Ids candidates = shape.candidates;
-            if (shape.name == "spread ids") {
-                for (std::int32_t& id : list) {
-                    id *= 1021; // spread over the 32 bits: not the runs of the others
-                }
-                for (std::int32_t& id : candidates) {
-                    id = id * 1021 + 7;
-                }
-            }
-            const Ids expected = referenceUpdate(list, candidates);
+            const Ids expected = referenceUpdate(list, shape.candidates);
             list.reserve(std::max(list.size(), expected.size()));
             const std::size_t before = counting_allocator::allocations();
-            updater.update(list, candidates, changes);
+            updater.update(list, shape.candidates, changes);
             EXPECT_EQ(counting_allocator::allocations() - before, 0U);
             EXPECT_EQ(list, expected);
             const ReferenceChanges reported = referenceChanges(shape.list, shape.candidates);
-            if (shape.name != "spread ids") {
-                EXPECT_EQ(changes.entered().toVector(), reported.entered);
-                EXPECT_EQ(changes.left().toVector(), reported.left);
-            }
+            EXPECT_EQ(changes.entered().toVector(), reported.entered);
+            EXPECT_EQ(changes.left().toVector(), reported.left);
         }
     }
 }
