@@ -70,11 +70,13 @@ private:
         Chunk* previous;
     };
 
-    // Bytes to skip from p to the next multiple of alignment (a power of two).
+    // Bytes to skip from p to the next multiple of alignment, a power of two.
+    // A mask, not a remainder: this runs for every node, often out of line,
+    // where a remainder by a run-time alignment is two divisions.
     static std::size_t padding(const std::byte* p, std::size_t alignment) noexcept
     {
         const auto address = reinterpret_cast<std::uintptr_t>(p);
-        return narrowTo<std::size_t>((alignment - address % alignment) % alignment);
+        return narrowTo<std::size_t>((std::uintptr_t {0} - address) & (alignment - 1));
     }
 
     void addChunk(std::size_t minimumBytes)
