@@ -10,7 +10,8 @@
 //                              libstdc++ or libc++ gives a set grown to between 1,000
 //                              and 50,000 ids, / the cost per id at 0.9 and 1.1 times
 //                              that count, for AttackBoostFixed and release 1.1
-//   compare frame [rounds]     FrameUpdater, warm: with its report / without, and /
+//   compare frame [rounds]     FrameUpdater, warm: with its report / without, /
+//                              release 1.3.1's with and without its report, and /
 //                              AttackBoostFixed kept warm, at N = 2,000 and 256,000 on
 //                              the honest shapes; / AttackBoostDefective kept warm at
 //                              N = 1 to 64; on crafted ids / on random ids at N = 2,000
@@ -223,17 +224,29 @@ void frame(int rounds)
 {
     using Report = frame_jobs::FrameJob<true>;
     using NoReport = frame_jobs::FrameJob<false>;
+    using PreviousReport = frame_jobs::PreviousFrameJob<true>;
+    using PreviousNoReport = frame_jobs::PreviousFrameJob<false>;
     using Fixed = frame_jobs::ClassJob<AttackBoostFixed>;
     using Defective = frame_jobs::ClassJob<AttackBoostDefective>;
     std::printf("FrameUpdater, warm, median (quartiles) of %d rounds\n", rounds);
     double report = 0;
     double fixed = 0;
+    double previous = 0;
+    double previousBest = 1e9;
     for (const std::int32_t n : {2000, 256000}) {
         for (const shapes::Shape& shape : shapes::honest()) {
             const shapes::Input input = shape.make(n);
             const std::string label = shape.name + " N = " + std::to_string(n);
             const Ratio r = warmRatio<Report, NoReport>(input, input, rounds);
             print(label + " report / none", r);
+            const Ratio withReport = warmRatio<Report, PreviousReport>(input, input, rounds);
+            print(label + " / release 1.3.1", withReport);
+            const Ratio without = warmRatio<NoReport, PreviousNoReport>(input, input, rounds);
+            print(label + " no report / release 1.3.1", without);
+            for (const double median : {withReport.median, without.median}) {
+                previous = std::max(previous, median);
+                previousBest = std::min(previousBest, median);
+            }
             const Ratio f = warmRatio<Report, Fixed>(input, input, rounds);
             print(label + " / AttackBoostFixed", f);
             report = std::max(report, r.median);
@@ -258,10 +271,10 @@ void frame(int rounds)
             crafted = std::max(crafted, r.median);
         }
     }
-    std::printf("largest medians: report / none %.3f; / AttackBoostFixed %.3f (it is %.1f times "
-                "as fast at least); / AttackBoostDefective at N <= 64 %.3f; crafted / random "
-                "%.3f\n",
-        report, fixed, 1 / fixed, small, crafted);
+    std::printf("largest medians: report / none %.3f; / release 1.3.1 %.3f (smallest %.3f); / "
+                "AttackBoostFixed %.3f (it is %.1f times as fast at least); / "
+                "AttackBoostDefective at N <= 64 %.3f; crafted / random %.3f\n",
+        report, previous, previousBest, fixed, 1 / fixed, small, crafted);
 }
 
 } // namespace

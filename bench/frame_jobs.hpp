@@ -2,6 +2,7 @@
 // frame to frame, warm, the list and the report its own. Each job gives the
 // same list and, where it reports, the same changes.
 // - FrameJob: FrameUpdater, with or without the report;
+// - PreviousFrameJob: release 1.3.1's FrameUpdater, the same way;
 // - ClassJob: one of the two updater classes, kept, its list assigned;
 // - FlatSetsJob: the same job, list and report, on two flat hash sets kept
 //   across updates and cleared between them (boost::unordered_flat_set,
@@ -10,6 +11,8 @@
 //   for each candidate, whose success makes it new. Its report is two
 //   vectors, kept too.
 #pragma once
+
+#include "previous/v1_3/frame_updater.hpp"
 
 #include <membership/frame_updater.hpp>
 
@@ -31,15 +34,23 @@ struct VectorChanges {
 // The report of whichever kind a job makes.
 struct Changes {
     MembershipChanges frame;
+    attack_boost_v1_3::MembershipChanges previousFrame;
     VectorChanges vectors;
 
     [[nodiscard]] Ids entered() const
     {
-        return frame.entered().empty() ? vectors.entered : frame.entered().toVector();
+        if (!frame.entered().empty()) {
+            return frame.entered().toVector();
+        }
+        return previousFrame.entered().empty() ? vectors.entered
+                                               : previousFrame.entered().toVector();
     }
     [[nodiscard]] Ids left() const
     {
-        return frame.left().empty() ? vectors.left : frame.left().toVector();
+        if (!frame.left().empty()) {
+            return frame.left().toVector();
+        }
+        return previousFrame.left().empty() ? vectors.left : previousFrame.left().toVector();
     }
 };
 
@@ -57,6 +68,22 @@ public:
 
 private:
     attack_boost::FrameUpdater updater_;
+};
+
+template <bool report>
+class PreviousFrameJob {
+public:
+    void run(Ids& list, const Ids& candidates, Changes& changes)
+    {
+        if constexpr (report) {
+            updater_.update(list, candidates, changes.previousFrame);
+        } else {
+            updater_.update(list, candidates);
+        }
+    }
+
+private:
+    attack_boost_v1_3::FrameUpdater updater_;
 };
 
 template <class Class>

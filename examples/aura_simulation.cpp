@@ -1,11 +1,18 @@
-// An aura in a game: a carrier boosts the attack of every unit within its
-// radius. Each frame the units move, the units in range are found through a
-// grid, FrameUpdater updates the aura's membership, and the boost is applied
-// to each unit that entered and taken off each unit that left. After every
-// frame the program checks, in every build, that the boosted units are exactly
-// the listed ones, and that those are the units in range.
+// Auras in a game: 10,000 units move on a plane, and 200 of them carry an aura
+// that boosts the attack of every unit within its radius: 190 small ones of
+// radius 16 to 64 and 10 banners of radius 150 to 250. Each frame the units
+// move, each aura finds the units in range through a grid, cell by cell, its
+// FrameUpdater updates its membership, and the boost is applied to each unit
+// that entered and taken off each unit that left.
 //
-//   aura_simulation [frames]      (300 by default)
+// After every frame the program checks, in every build, each aura's members
+// against the units in range, and each unit's boosts against the auras that
+// list it. It counts the heap allocations made inside update(), and runs the
+// same frames twice: once as the auras come, whose memory grows as their sizes
+// drift, and once with each aura's FrameUpdater, report and list reserved for
+// the largest sizes the first run saw, which must allocate nothing.
+//
+//   aura_simulation [frames]      (1,000 by default)
 #include <membership/frame_updater.hpp>
 
 #include <algorithm>
@@ -15,24 +22,62 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
 namespace {
 
+// Heap allocations are counted while `counting` is set: around update().
+std::size_t allocations = 0;
+bool counting = false;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations += counting ? 1 : 0;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
+
+namespace {
+
 constexpr float worldSize = 1000.0F;
-constexpr int unitCount = 4000;
-constexpr float auraRadius = 120.0F;
-constexpr float baseAttack = 10.0F;
-constexpr float boostedAttack = 15.0F;
+constexpr int unitCount = 10000;
+constexpr int auraCount = 200;
+constexpr int bannerCount = 10;
+constexpr float cellSize = 32.0F;
+constexpr int warmFrames = 10; // allocations are counted after these
 
 struct Unit {
     float x;
     float y;
     float vx;
     float vy;
-    float attack;
-    bool boosted;
+    int boosts; // the auras that boost it, by their reports
+};
+
+struct Aura {
+    std::size_t carrier; // the unit that carries it
+    float radius;
+    std::vector<std::int32_t> members;
+    attack_boost::FrameUpdater updater;
+    attack_boost::MembershipChanges changes;
+    // The largest sizes seen: listed, candidates, entered, left, members.
+    std::size_t maxListed = 0;
+    std::size_t maxCandidates = 0;
+    std::size_t maxEntered = 0;
+    std::size_t maxLeft = 0;
+    std::size_t maxMembers = 0;
+    std::size_t allocations = 0; // inside update(), after the warm frames
 };
 
 // Checked in every build, unlike assert.
@@ -48,9 +93,8 @@ void require(bool condition, const char* what)
 // stand together in one array, found through the cell's start.
 class Grid {
 public:
-    explicit Grid(float cellSize)
-        : cellSize_(cellSize)
-        , side_(static_cast<int>(std::ceil(worldSize / cellSize)))
+    Grid()
+        : side_(static_cast<int>(std::ceil(worldSize / cellSize)))
         , start_(static_cast<std::size_t>(side_ * side_) + 1)
     {
     }
@@ -67,9 +111,9 @@ public:
             start_[c] += start_[c - 1];
         }
         order_.resize(units.size());
-        std::vector<std::int32_t> next(start_.begin(), start_.end() - 1);
+        next_.assign(start_.begin(), start_.end() - 1);
         for (std::size_t i = 0; i < units.size(); ++i) {
-            order_[static_cast<std::size_t>(next[cellOf_[i]]++)] = static_cast<std::int32_t>(i);
+            order_[static_cast<std::size_t>(next_[cellOf_[i]]++)] = static_cast<std::int32_t>(i);
         }
     }
 
@@ -78,10 +122,10 @@ public:
         std::vector<std::int32_t>& out) const
     {
         out.clear();
-        const int x0 = clampCell((x - radius) / cellSize_);
-        const int x1 = clampCell((x + radius) / cellSize_);
-        const int y0 = clampCell((y - radius) / cellSize_);
-        const int y1 = clampCell((y + radius) / cellSize_);
+        const int x0 = clampCell((x - radius) / cellSize);
+        const int x1 = clampCell((x + radius) / cellSize);
+        const int y0 = clampCell((y - radius) / cellSize);
+        const int y1 = clampCell((y + radius) / cellSize);
         for (int cy = y0; cy <= y1; ++cy) {
             for (int cx = x0; cx <= x1; ++cx) {
                 const std::size_t c = index(cx, cy);
@@ -118,14 +162,14 @@ private:
 
     [[nodiscard]] std::size_t cell(float x, float y) const
     {
-        return index(clampCell(x / cellSize_), clampCell(y / cellSize_));
+        return index(clampCell(x / cellSize), clampCell(y / cellSize));
     }
 
-    float cellSize_;
     int side_;
     std::vector<std::int32_t> start_;
     std::vector<std::size_t> cellOf_;
     std::vector<std::int32_t> order_;
+    std::vector<std::int32_t> next_;
 };
 
 void move(Unit& unit)
@@ -142,90 +186,140 @@ void move(Unit& unit)
     }
 }
 
-} // namespace
+struct Totals {
+    std::size_t members = 0;
+    std::size_t entered = 0;
+    std::size_t left = 0;
+    std::size_t allocations = 0; // inside update(), after the warm frames
+    std::size_t worstAura = 0; // the most that one aura made
+    double updateSeconds = 0; // all auras' updates and boosts
+};
 
-int main(int argc, char** argv)
+// The same world from the same seed every run: units, carriers and radii.
+Totals run(int frames, std::vector<Aura>& auras, bool reserved)
 {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
-    require(frames > 0, "the number of frames must be positive");
-
     std::mt19937 engine(2026);
     std::uniform_real_distribution<float> position(0.0F, worldSize);
     std::uniform_real_distribution<float> velocity(-3.0F, 3.0F);
     std::vector<Unit> units(unitCount);
     for (Unit& unit : units) {
-        unit = {position(engine), position(engine), velocity(engine), velocity(engine), baseAttack,
-            false};
+        unit = {position(engine), position(engine), velocity(engine), velocity(engine), 0};
     }
-    Grid grid(auraRadius);
+    std::uniform_int_distribution<std::size_t> carrier(0, unitCount - 1);
+    std::uniform_real_distribution<float> small(16.0F, 64.0F);
+    std::uniform_real_distribution<float> banner(150.0F, 250.0F);
+    for (std::size_t a = 0; a < auras.size(); ++a) {
+        auras[a].carrier = carrier(engine);
+        auras[a].radius = a < bannerCount ? banner(engine) : small(engine);
+    }
+    if (reserved) {
+        for (Aura& aura : auras) {
+            aura.updater.reserve(aura.maxListed, aura.maxCandidates);
+            aura.changes.reserve(aura.maxEntered, aura.maxLeft);
+            aura.members.reserve(aura.maxMembers);
+        }
+    }
+
+    Grid grid;
     std::vector<std::int32_t> inRange;
-
-    // The aura's state, kept from frame to frame: its members, the updater's
-    // scratch and the report.
-    std::vector<std::int32_t> members;
-    attack_boost::FrameUpdater updater;
-    attack_boost::MembershipChanges changes;
-
-    std::size_t entered = 0;
-    std::size_t left = 0;
-    std::size_t listed = 0;
-    std::chrono::steady_clock::duration updating {};
+    std::vector<std::int32_t> sortedMembers;
+    std::vector<int> listedBy(unitCount);
+    Totals totals;
     for (int frame = 0; frame < frames; ++frame) {
         for (Unit& unit : units) {
             move(unit);
         }
-        const float angle = 0.01F * static_cast<float>(frame);
-        const float carrierX = 500.0F + 300.0F * std::cos(angle);
-        const float carrierY = 500.0F + 300.0F * std::sin(angle);
         grid.build(units);
-        grid.unitsWithin(carrierX, carrierY, auraRadius, units, inRange);
+        for (Aura& aura : auras) {
+            const Unit& at = units[aura.carrier];
+            grid.unitsWithin(at.x, at.y, aura.radius, units, inRange);
+            aura.maxListed = std::max(aura.maxListed, aura.members.size());
+            aura.maxCandidates = std::max(aura.maxCandidates, inRange.size());
 
-        const auto start = std::chrono::steady_clock::now();
-        // Each frame: update the members, then apply the boost to the units
-        // that entered and take it off the units that left.
-        updater.update(members, inRange, changes);
-        for (const std::int32_t id : changes.entered()) {
-            Unit& unit = units[static_cast<std::size_t>(id)];
-            unit.boosted = true;
-            unit.attack = boostedAttack;
-        }
-        for (const std::int32_t id : changes.left()) {
-            Unit& unit = units[static_cast<std::size_t>(id)];
-            unit.boosted = false;
-            unit.attack = baseAttack;
-        }
-        updating += std::chrono::steady_clock::now() - start;
+            const std::size_t before = allocations;
+            const auto start = std::chrono::steady_clock::now();
+            counting = frame >= warmFrames;
+            // Each frame: update the members, then apply the boost to the units
+            // that entered and take it off the units that left.
+            aura.updater.update(aura.members, inRange, aura.changes);
+            for (const std::int32_t id : aura.changes.entered()) {
+                units[static_cast<std::size_t>(id)].boosts += 1;
+            }
+            for (const std::int32_t id : aura.changes.left()) {
+                units[static_cast<std::size_t>(id)].boosts -= 1;
+            }
+            counting = false;
+            totals.updateSeconds
+                += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            aura.allocations += allocations - before;
 
-        entered += changes.entered().size();
-        left += changes.left().size();
-        listed += members.size();
-        // The boosted units are exactly the members, and the members exactly
-        // the units in range.
-        std::size_t boosted = 0;
-        std::size_t within = 0;
-        for (const Unit& unit : units) {
-            boosted += unit.boosted ? 1U : 0U;
-            within += Grid::inRange(unit, carrierX, carrierY, auraRadius) ? 1U : 0U;
-            require(unit.attack == (unit.boosted ? boostedAttack : baseAttack),
-                "a unit's attack does not match its boost");
+            aura.maxEntered = std::max(aura.maxEntered, aura.changes.entered().size());
+            aura.maxLeft = std::max(aura.maxLeft, aura.changes.left().size());
+            aura.maxMembers = std::max(aura.maxMembers, aura.members.size());
+            totals.members += aura.members.size();
+            totals.entered += aura.changes.entered().size();
+            totals.left += aura.changes.left().size();
+
+            // The members are exactly the units in range (the grid gives
+            // each once).
+            sortedMembers.assign(aura.members.begin(), aura.members.end());
+            std::sort(sortedMembers.begin(), sortedMembers.end());
+            std::sort(inRange.begin(), inRange.end());
+            require(sortedMembers == inRange, "an aura's members are not the units in range");
         }
-        for (const std::int32_t id : members) {
-            const Unit& unit = units[static_cast<std::size_t>(id)];
-            require(unit.boosted, "a member of the aura is not boosted");
-            require(
-                Grid::inRange(unit, carrierX, carrierY, auraRadius), "a member is out of range");
+        // Each unit is boosted by exactly the auras that list it.
+        std::fill(listedBy.begin(), listedBy.end(), 0);
+        for (const Aura& aura : auras) {
+            for (const std::int32_t id : aura.members) {
+                ++listedBy[static_cast<std::size_t>(id)];
+            }
         }
-        require(boosted == members.size(), "a unit is boosted that is not a member");
-        require(within == members.size(), "a unit in range is not a member");
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            require(units[i].boosts == listedBy[i], "a unit's boosts differ from its auras");
+        }
     }
+    for (const Aura& aura : auras) {
+        totals.allocations += aura.allocations;
+        totals.worstAura = std::max(totals.worstAura, aura.allocations);
+    }
+    return totals;
+}
 
+void print(const char* what, int frames, const Totals& totals)
+{
     const double perFrame = 1.0 / frames;
-    const double microseconds
-        = std::chrono::duration<double, std::micro>(updating).count() * perFrame;
-    std::printf("%d frames, %d units: %.1f members, %.2f entered and %.2f left per frame; "
-                "%.2f us per update and boost\n",
-        frames, unitCount, static_cast<double>(listed) * perFrame,
-        static_cast<double>(entered) * perFrame, static_cast<double>(left) * perFrame,
-        microseconds);
+    std::printf("%s: %.0f members, %.1f entered and %.1f left per frame; %.1f us per frame for "
+                "all updates and boosts; %zu allocations inside update() after frame %d, at most "
+                "%zu for one aura\n",
+        what, static_cast<double>(totals.members) * perFrame,
+        static_cast<double>(totals.entered) * perFrame, static_cast<double>(totals.left) * perFrame,
+        totals.updateSeconds * 1e6 * perFrame, totals.allocations, warmFrames, totals.worstAura);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 1000;
+    require(frames > warmFrames, "the number of frames must be above 10");
+    std::printf(
+        "%d frames, %d units, %d auras (%d banners)\n", frames, unitCount, auraCount, bannerCount);
+
+    std::vector<Aura> grown(auraCount);
+    const Totals first = run(frames, grown, false);
+    print("as they come", frames, first);
+
+    // The same frames, each aura reserved for the largest sizes it saw.
+    std::vector<Aura> reserved(auraCount);
+    for (std::size_t a = 0; a < reserved.size(); ++a) {
+        reserved[a].maxListed = grown[a].maxListed;
+        reserved[a].maxCandidates = grown[a].maxCandidates;
+        reserved[a].maxEntered = grown[a].maxEntered;
+        reserved[a].maxLeft = grown[a].maxLeft;
+        reserved[a].maxMembers = grown[a].maxMembers;
+    }
+    const Totals second = run(frames, reserved, true);
+    print("reserved", frames, second);
+    require(second.allocations == 0, "an update allocated after reserve()");
     return 0;
 }

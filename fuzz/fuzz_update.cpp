@@ -1,12 +1,14 @@
 // Differential fuzz target: both updaters, each of AttackBoostFixed's three
 // paths forced, and FrameUpdater by each of its paths with its report, against
 // the reference model; a second update with the same candidates must change
-// nothing. Any difference aborts. FrameUpdater's tables are kept from input to
-// input, as a game keeps them from frame to frame, so that whatever one update
-// leaves in them is there for the next. The two quadratic
-// updaters, AttackBoostDefective and the forced scan, run only where C * B is
-// small enough to be cheap, so that the fuzzer stays fast on its largest
-// inputs; the hash paths run on every input.
+// nothing. After each FrameUpdater update, its report's entered() or left()
+// is given back as the candidates of one more update, of a list that holds
+// those ids, so that the ids that made the table escalate are read from the
+// report while the update writes into it. Any difference aborts. FrameUpdater's tables are kept
+// from input to input, as a game keeps them from frame to frame, so that whatever one update leaves
+// in them is there for the next. The two quadratic updaters, AttackBoostDefective and the forced
+// scan, run only where C * B is small enough to be cheap, so that the fuzzer stays fast on its
+// largest inputs; the hash paths run on every input.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
@@ -201,6 +203,9 @@ struct Reached {
     std::size_t frameTable = 0;
     std::size_t frameToFolded = 0;
     std::size_t frameToKeyed = 0;
+    std::size_t aliasedEntered = 0;
+    std::size_t aliasedLeft = 0;
+    std::size_t aliasedEscalated = 0;
 
     Reached() = default;
     Reached(const Reached&) = delete;
@@ -209,9 +214,10 @@ struct Reached {
     {
         std::printf("reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
                     "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
-                    "escalated to folded %zu, to keyed %zu\n",
+                    "escalated to folded %zu, to keyed %zu; report as candidates: entered %zu, "
+                    "left %zu, escalating %zu\n",
             scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
-            frameTable, frameToFolded, frameToKeyed);
+            frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated);
     }
 };
 
@@ -255,31 +261,67 @@ bool same(attack_boost::IdSpan ids, const Ids& expected)
     return ids.size() == expected.size() && std::equal(ids.begin(), ids.end(), expected.begin());
 }
 
-// FrameUpdater by one path, on a table kept across inputs, with its report
-// checked against the reference: first who entered and who left, then, on the
-// second update, nobody.
-void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
-    attack_boost::detail::FramePath path, const Input& input, const Ids& expected,
-    const ReferenceChanges& expectedChanges)
+// One update by a path into the report, checked against the reference: the
+// list, who entered and who left.
+void frameCheck(const char* name, attack_boost::detail::FlatTable& table,
+    attack_boost::detail::FramePath path, Ids& list, const std::int32_t* candidates,
+    std::size_t count, const Ids& expected, attack_boost::MembershipChanges& changes,
+    attack_boost::detail::FrameReport* report)
 {
-    static attack_boost::MembershipChanges changes;
-    using attack_boost::detail::ReportAccess;
-    Ids list = input.list;
-    attack_boost::detail::FrameReport report;
-    attack_boost::detail::frameUpdate(table, list, input.candidates.data(), input.candidates.size(),
-        ReportAccess::arrays(&changes), path, &report);
+    const ReferenceChanges changed = changesOf(list, expected);
+    attack_boost::detail::frameUpdate(table, list, candidates, count,
+        attack_boost::detail::ReportAccess::buffer(&changes), path, report);
     if (list != expected) {
         mismatch(name, "the list differs from the reference model");
     }
-    if (!same(changes.entered(), expectedChanges.entered)) {
+    if (!same(changes.entered(), changed.entered)) {
         mismatch(name, "entered differs from the reference model");
     }
-    if (!same(changes.left(), expectedChanges.left)) {
+    if (!same(changes.left(), changed.left)) {
         mismatch(name, "left differs from the reference model");
     }
-    if (path == attack_boost::detail::FramePath::keyedTable) {
+}
+
+// The update that takes its candidates from the last report: its entered(),
+// given a list that holds those ids (the new list), or its left(), given the
+// old list, which holds them; whether the list has room for the result, too.
+// The same for every path, since every path's report is the reference's.
+struct FromReport {
+    bool entered = false;
+    bool roomy = false;
+    Ids list;
+    Ids expected;
+};
+
+FromReport fromReport(const Input& input, const Ids& expected, std::uint8_t choice)
+{
+    const ReferenceChanges changes = changesOf(input.list, expected);
+    FromReport aliased;
+    aliased.entered = (choice & 1U) != 0 ? !changes.entered.empty() : changes.left.empty();
+    aliased.roomy = (choice & 2U) != 0;
+    aliased.list = aliased.entered ? expected : input.list;
+    aliased.expected
+        = referenceUpdate(aliased.list, aliased.entered ? changes.entered : changes.left);
+    return aliased;
+}
+
+// FrameUpdater by one path, on a table kept across inputs, with its report
+// checked against the reference; then with the report's entered() or left()
+// as candidates (FromReport); then the first update again, which must report
+// nobody.
+void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
+    attack_boost::detail::FramePath path, const Input& input, const Ids& expected,
+    const FromReport& aliased)
+{
+    static attack_boost::MembershipChanges changes;
+    using attack_boost::detail::FramePath;
+    Ids list = input.list;
+    attack_boost::detail::FrameReport report;
+    frameCheck(name, table, path, list, input.candidates.data(), input.candidates.size(), expected,
+        changes, &report);
+    if (path == FramePath::keyedTable) {
         // Keyed by request: nothing to tally.
-    } else if (report.path == attack_boost::detail::FramePath::scan) {
+    } else if (report.path == FramePath::scan) {
         ++reached.frameScan;
     } else {
         ++reached.frameTable;
@@ -288,8 +330,23 @@ void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
                                                                            : reached.frameToKeyed);
         }
     }
+
+    const attack_boost::IdSpan view = aliased.entered ? changes.entered() : changes.left();
+    if (!view.empty()) {
+        Ids holder = aliased.list;
+        if (aliased.roomy) {
+            holder.reserve(holder.size() + view.size());
+        }
+        frameCheck(name, table, path, holder, view.data(), view.size(), aliased.expected, changes,
+            &report);
+        ++(aliased.entered ? reached.aliasedEntered : reached.aliasedLeft);
+        if (report.path != FramePath::scan && report.table.escalations != 0) {
+            ++reached.aliasedEscalated;
+        }
+    }
+
     attack_boost::detail::frameUpdate(table, list, input.candidates.data(), input.candidates.size(),
-        ReportAccess::arrays(&changes), path);
+        attack_boost::detail::ReportAccess::buffer(&changes), path);
     if (list != expected) {
         mismatch(name, "a second update with the same candidates changed the list");
     }
@@ -326,13 +383,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static attack_boost::detail::FlatTable scanTable;
     static attack_boost::detail::FlatTable table;
     static attack_boost::detail::FlatTable keyedTable;
-    const ReferenceChanges changes = changesOf(input.list, expected);
+    // Which view of the report the next update takes, from the input's last byte.
+    const FromReport aliased = fromReport(input, expected, size != 0 ? data[size - 1] : 0);
     if (input.candidates.size() <= attack_boost::detail::frameScanMaxCandidates
         && work <= maxScanWork) {
-        checkFrame("FrameUpdater, scan path", scanTable, FramePath::scan, input, expected, changes);
+        checkFrame("FrameUpdater, scan path", scanTable, FramePath::scan, input, expected, aliased);
     }
-    checkFrame("FrameUpdater, table path", table, FramePath::table, input, expected, changes);
+    checkFrame("FrameUpdater, table path", table, FramePath::table, input, expected, aliased);
     checkFrame(
-        "FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input, expected, changes);
+        "FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input, expected, aliased);
     return 0;
 }

@@ -96,6 +96,11 @@ SEEDS = {
         progression(COLLIDING_START, COLLIDING_STEP, 24),
         progression(COLLIDING_START, COLLIDING_STEP, 12)
         + progression(COLLIDING_START + 24 * COLLIDING_STEP, COLLIDING_STEP, 12)),
+    # 60 multiples of 2^20 enter a table of 1,024 slots within its budget;
+    # given back from the report as candidates, to a list of them, they make
+    # the table of 256 slots escalate. The last byte, odd, picks entered().
+    "frame_report_as_candidates_escalates": seed(
+        run(600, 400), progression(1 << 20, 1 << 20, 60) + ids([1])),
 }
 
 

@@ -17,26 +17,36 @@
 //   with the bits above its index folded in, then, if need be, with a hash
 //   keyed by a secret drawn once per process: no choice of ids makes an
 //   update quadratic.
-// Memory: the table keeps 16 to 32 bytes per id of the largest B + C seen,
-// and 4 bytes per listed entry and per candidate: 20 to 36 bytes per id in
-// all (retainedBytes() tells). A MembershipChanges keeps room for C entered
-// and B left ids, 4 bytes each. The report costs no copy: the new ids are
-// handed over by swapping arrays, and who left is written straight into it.
-// Allocation: once a FrameUpdater and a MembershipChanges have seen an update
-// of B listed entries and C candidates, no update with at most as many of
-// each allocates, as long as the list has the capacity for its new size.
-// Without a report, the scan path allocates nothing at all.
-
+// Memory, for M the largest B + C that a FrameUpdater has updated with the
+// table or been reserved for: the table, a power of two of slots below 4 M (16
+// at least), each of 8 bytes plus 2 for the ids that half as many listed
+// entries and candidates take, and 64 bytes: under 40 M + 224 bytes. A MembershipChanges
+// keeps one array of entered and left ids, under 2 M of them: under 8 M
+// bytes. retainedBytes() tells each.
+// Allocation: an update allocates only where something must grow: the table
+// for more ids than it has room for, the report for more entered and left ids
+// than it has room for, or the list. Each grows at least twice as large (the
+// list as push_back grows it), so sizes that drift from frame to frame soon
+// stop allocating, and reserve() sizes each up front: after
+// updater.reserve(B, C), changes.reserve(E, L) and list.reserve(S), no update
+// of at most B listed entries and C candidates that enters at most E ids,
+// leaves at most L and leaves the list at most S long allocates. Without a
+// report the scan path allocates nothing at all. Each object keeps its own
+// memory: nothing moves from one FrameUpdater, report or list to another.
+//
 // Candidates may be any contiguous ids: pointer and count, a std::vector, a
-// std::span under C++20, and may be the list itself or part of it.
+// braced list, a std::span under C++20, and may be the list itself or part of
+// it, or the entered() or left() of the report the update fills.
 //
 // Failure: strong guarantee. If an allocation fails, std::bad_alloc propagates
 // and the list and the report are exactly as they were: the same entries, the
 // same capacity, the same data(). Built without exceptions, an allocation
 // failure ends the program, as in the standard containers.
 //
-// One thread at a time per FrameUpdater, e.g. one per aura or per thread; they
-// share nothing but the process's hash key.
+// One thread at a time per FrameUpdater and per MembershipChanges, e.g. one of
+// each per aura, or one updater per thread; they share nothing but the
+// process's hash key. A moved-from FrameUpdater or MembershipChanges is empty
+// and may be used again.
 #pragma once
 
 #include "detail/frame_passes.hpp"
@@ -44,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #if __cplusplus >= 202002L && defined(__has_include)
@@ -75,9 +86,9 @@ public:
     // A copy, for code that wants a vector.
     [[nodiscard]] std::vector<std::int32_t> toVector() const { return {begin(), end()}; }
 
-#if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
-    constexpr operator std::span<const std::int32_t>() const noexcept { return {data_, size_}; }
-#endif
+    // It is a contiguous range, so under C++20 std::span<const std::int32_t>
+    // takes it as it is: no conversion operator, which would compete with
+    // span's range constructor.
 
 private:
     const std::int32_t* data_ = nullptr;
@@ -89,32 +100,46 @@ private:
 class MembershipChanges {
 public:
     // The ids appended to the list, in order of first occurrence.
-    [[nodiscard]] IdSpan entered() const noexcept
-    {
-        return {arrays_.entered.data(), arrays_.enteredCount};
-    }
+    [[nodiscard]] IdSpan entered() const noexcept { return {buffer_.ids.data(), buffer_.entered}; }
     // The entries removed from the list, in its old order, copies included.
-    [[nodiscard]] IdSpan left() const noexcept { return {arrays_.left.data(), arrays_.leftCount}; }
+    [[nodiscard]] IdSpan left() const noexcept
+    {
+        return {buffer_.ids.data() + buffer_.entered, buffer_.left};
+    }
+
+    // Room for an update that enters up to `entered` ids and removes up to
+    // `left` entries, so that it allocates nothing. Keeps the report; like
+    // std::vector::reserve, it may move it, and then the views taken before
+    // are no longer valid. Strong guarantee.
+    void reserve(std::size_t entered, std::size_t left)
+    {
+        // One more than both, which the compaction may write past the last
+        // removed entry (detail::reportRoom).
+        if (entered >= SIZE_MAX - left) {
+            detail::throwBadAlloc();
+        }
+        buffer_.reserve(entered + left + 1);
+    }
 
     // Gives the report's memory back, and empties it.
-    void releaseMemory() noexcept { arrays_ = {}; }
+    void releaseMemory() noexcept { buffer_ = {}; }
 
     [[nodiscard]] std::size_t retainedBytes() const noexcept
     {
-        return (arrays_.entered.capacity() + arrays_.left.capacity()) * sizeof(std::int32_t);
+        return buffer_.ids.capacity() * sizeof(std::int32_t);
     }
 
 private:
     friend struct detail::ReportAccess;
-    detail::ReportArrays arrays_;
+    detail::ReportBuffer buffer_;
 };
 
 namespace detail {
-// The report's arrays, for the update that fills them.
+// The report's array, for the update that fills it.
 struct ReportAccess {
-    static ReportArrays* arrays(MembershipChanges* changes) noexcept
+    static ReportBuffer* buffer(MembershipChanges* changes) noexcept
     {
-        return changes != nullptr ? &changes->arrays_ : nullptr;
+        return changes != nullptr ? &changes->buffer_ : nullptr;
     }
 };
 } // namespace detail
@@ -141,6 +166,18 @@ public:
         run(list, candidates.data(), candidates.size(), &changes);
     }
 
+    // A braced list, {} included: it matches this overload better than any
+    // other, so update(list, {}) is never ambiguous.
+    void update(std::vector<std::int32_t>& list, std::initializer_list<std::int32_t> candidates)
+    {
+        run(list, candidates.begin(), candidates.size(), nullptr);
+    }
+    void update(std::vector<std::int32_t>& list, std::initializer_list<std::int32_t> candidates,
+        MembershipChanges& changes)
+    {
+        run(list, candidates.begin(), candidates.size(), &changes);
+    }
+
 #if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
     void update(std::vector<std::int32_t>& list, std::span<const std::int32_t> candidates)
     {
@@ -153,6 +190,15 @@ public:
     }
 #endif
 
+    // Room for updates of up to `listed` entries and `candidates` ids, so
+    // that they allocate nothing in the FrameUpdater. Strong guarantee.
+    void reserve(std::size_t listed, std::size_t candidates)
+    {
+        if (detail::chooseFramePath(candidates, listed) != detail::FramePath::scan) {
+            static_cast<void>(table_.reserve(listed, candidates));
+        }
+    }
+
     // Gives the scratch memory back; the next update that needs it allocates
     // it again.
     void releaseMemory() noexcept { table_.release(); }
@@ -164,7 +210,7 @@ private:
     void run(std::vector<std::int32_t>& list, const std::int32_t* candidates, std::size_t count,
         MembershipChanges* changes)
     {
-        detail::frameUpdate(table_, list, candidates, count, detail::ReportAccess::arrays(changes),
+        detail::frameUpdate(table_, list, candidates, count, detail::ReportAccess::buffer(changes),
             detail::chooseFramePath(count, list.size()));
     }
 

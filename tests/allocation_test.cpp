@@ -14,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -221,6 +225,244 @@ TEST(AllocationCount, SteadyFramesWithTheReportAllocateNothing)
     }
 }
 
+// After warm updates with a report, the same updates without one allocate
+// nothing either: the FrameUpdater's own memory serves both, even when the
+// report came warm from another updater.
+TEST(AllocationCount, AWarmFrameUpdaterWithoutItsReportAllocatesNothing)
+{
+    for (const std::int32_t n : {2000, 20000, 200000}) {
+        const std::vector<Input> shapes {
+            {"an empty list, N candidates", {}, fixtures::iota(1, n)},
+            {"multiples of 2^16", fixtures::multiplesOf(1 << 16, n / 2),
+                fixtures::multiplesOf(1 << 16, n)},
+        };
+        for (const Input& shape : shapes) {
+            SCOPED_TRACE(shape.name + ", N = " + std::to_string(n));
+            attack_boost::FrameUpdater updater;
+            attack_boost::MembershipChanges changes;
+            Ids list = shape.list;
+            list.reserve(shape.list.size() + shape.candidates.size());
+            attack_boost::FrameUpdater().update(list, shape.candidates, changes);
+            for (int k = 0; k < 3; ++k) {
+                list.assign(shape.list.begin(), shape.list.end());
+                updater.update(list, shape.candidates, changes);
+            }
+            list.assign(shape.list.begin(), shape.list.end());
+            const std::size_t before = counting_allocator::allocations();
+            updater.update(list, shape.candidates);
+            EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+            EXPECT_EQ(list, referenceUpdate(shape.list, shape.candidates));
+        }
+    }
+}
+
+// Nothing moves from one object to another. One report given to a large and
+// a small FrameUpdater in turn: the small one keeps what its own updates need,
+// and the large one, warm, allocates nothing. One FrameUpdater shared by
+// auras of different sizes, each with its report: each report keeps what its
+// own aura needs, and once warm nothing allocates.
+TEST(AllocationCount, SharedObjectsKeepTheirOwnMemory)
+{
+    const Input large {"large", fixtures::iota(1, 100000), fixtures::iota(50001, 150000)};
+    const Input small {"small", fixtures::iota(1, 100), fixtures::iota(51, 150)};
+    {
+        attack_boost::FrameUpdater big;
+        attack_boost::FrameUpdater little;
+        attack_boost::MembershipChanges shared;
+        Ids bigList;
+        Ids littleList;
+        bigList.reserve(200000);
+        littleList.reserve(200);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            bigList.assign(large.list.begin(), large.list.end());
+            littleList.assign(small.list.begin(), small.list.end());
+            const std::size_t before = counting_allocator::allocations();
+            big.update(bigList, large.candidates, shared);
+            const std::size_t bigAllocations = counting_allocator::allocations() - before;
+            little.update(littleList, small.candidates, shared);
+            if (round > 0) {
+                EXPECT_EQ(bigAllocations, 0U) << "the warm large updater allocated";
+            }
+            EXPECT_LE(little.retainedBytes(), 40 * 200 + 224) << "the small updater holds more";
+            EXPECT_EQ(littleList, referenceUpdate(small.list, small.candidates));
+            EXPECT_EQ(bigList, referenceUpdate(large.list, large.candidates));
+        }
+    }
+    {
+        attack_boost::FrameUpdater shared;
+        const std::vector<std::int32_t> sizes {60, 2000, 300, 9000, 150, 700};
+        std::vector<attack_boost::MembershipChanges> reports(sizes.size());
+        std::vector<Ids> lists(sizes.size());
+        std::size_t warm = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            for (std::size_t a = 0; a < sizes.size(); ++a) {
+                const std::int32_t n = sizes[a];
+                const std::int32_t shift = frame % 2 == 0 ? 0 : n / 3;
+                const Ids candidates = fixtures::iota(1 + shift, n + shift);
+                const Ids before = lists[a];
+                const std::size_t allocations = counting_allocator::allocations();
+                shared.update(lists[a], candidates, reports[a]);
+                if (frame >= 2) {
+                    warm += counting_allocator::allocations() - allocations;
+                }
+                EXPECT_EQ(lists[a], referenceUpdate(before, candidates));
+                EXPECT_LE(
+                    reports[a].retainedBytes(), std::size_t {16} * static_cast<std::size_t>(n))
+                    << "aura " << a << ": its report holds another aura's memory";
+            }
+        }
+        EXPECT_EQ(warm, 0U) << "allocations once every aura was warm";
+    }
+}
+
+// Sizes that drift upwards from update to update: each array grows at least
+// twice as large, so that the allocations are few, not one per new maximum;
+// and after reserve() for the largest sizes, none at all, with the report and
+// without. Once as a window that slides over the ids, a few entering and
+// leaving each frame, and once with every id replaced each frame, so that the
+// report needs room for all of them.
+TEST(AllocationCount, DriftingSizesAllocateAFewTimesAndNoneAfterReserve)
+{
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "every id replaced" : "a sliding window");
+        std::mt19937 engine(31);
+        std::vector<Ids> frames;
+        std::size_t maxB = 0;
+        std::size_t maxC = 0;
+        std::size_t maxEntered = 0;
+        std::size_t maxLeft = 0;
+        std::size_t maxList = 0;
+        {
+            Ids list;
+            std::int32_t size = 200;
+            std::int32_t first = 1;
+            for (int frame = 0; frame < 300; ++frame) {
+                size += std::uniform_int_distribution<std::int32_t>(-20, 60)(engine);
+                first
+                    += replaced ? size : std::uniform_int_distribution<std::int32_t>(0, 30)(engine);
+                Ids candidates = fixtures::iota(first, first + size - 1);
+                const ReferenceChanges changed = referenceChanges(list, candidates);
+                maxB = std::max(maxB, list.size());
+                maxC = std::max(maxC, candidates.size());
+                maxEntered = std::max(maxEntered, changed.entered.size());
+                maxLeft = std::max(maxLeft, changed.left.size());
+                list = referenceUpdate(list, candidates);
+                maxList = std::max(maxList, list.size());
+                frames.push_back(std::move(candidates));
+            }
+        }
+        for (const bool reserved : {false, true}) {
+            for (const bool report : {false, true}) {
+                SCOPED_TRACE(
+                    std::string(reserved ? "reserved" : "grown") + (report ? ", report" : ""));
+                attack_boost::FrameUpdater updater;
+                attack_boost::MembershipChanges changes;
+                Ids list;
+                if (reserved) {
+                    updater.reserve(maxB, maxC);
+                    changes.reserve(maxEntered, maxLeft);
+                    list.reserve(maxList);
+                }
+                const std::size_t before = counting_allocator::allocations();
+                for (const Ids& candidates : frames) {
+                    if (report) {
+                        updater.update(list, candidates, changes);
+                    } else {
+                        updater.update(list, candidates);
+                    }
+                }
+                const std::size_t allocations = counting_allocator::allocations() - before;
+                EXPECT_EQ(list, frames.back());
+                if (reserved) {
+                    EXPECT_EQ(allocations, 0U);
+                } else {
+                    // The sizes grow about 30 times over: five or six
+                    // doublings of each of the table, the report and the list
+                    // (20 at most here), where growing to the size asked for
+                    // would allocate in most frames.
+                    EXPECT_LE(allocations, 30U);
+                }
+            }
+        }
+    }
+}
+
+// reserve(E, L) is room for exactly that: an update that enters E ids and
+// removes L entries, and keeps others, allocates nothing in the report.
+TEST(AllocationCount, ReserveIsRoomForWhatItNames)
+{
+    const std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> cases {
+        {0, 1, 1}, {1, 0, 1}, {5, 7, 3}, {300, 200, 100}, {3000, 1, 2000}, {1, 3000, 2000}};
+    for (const auto& [entered, left, kept] : cases) {
+        SCOPED_TRACE("entered " + std::to_string(entered) + ", left " + std::to_string(left)
+            + ", kept " + std::to_string(kept));
+        // Kept ids interleaved with the ones that leave.
+        Ids list;
+        Ids candidates;
+        for (std::int32_t k = 0; k < left + kept; ++k) {
+            list.push_back(k);
+            if (k % 2 == 0 ? k / 2 < kept : k / 2 >= left) {
+                candidates.push_back(k);
+            }
+        }
+        for (std::int32_t k = 0; static_cast<std::int32_t>(candidates.size()) < kept + entered;
+             ++k) {
+            candidates.push_back(100000 + k);
+        }
+        const ReferenceChanges expected = referenceChanges(list, candidates);
+        ASSERT_EQ(expected.entered.size(), static_cast<std::size_t>(entered));
+        ASSERT_EQ(expected.left.size(), static_cast<std::size_t>(left));
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        updater.reserve(list.size(), candidates.size());
+        changes.reserve(static_cast<std::size_t>(entered), static_cast<std::size_t>(left));
+        list.reserve(static_cast<std::size_t>(kept) + static_cast<std::size_t>(entered));
+        const std::size_t before = counting_allocator::allocations();
+        updater.update(list, candidates, changes);
+        EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+        EXPECT_EQ(changes.left().toVector(), expected.left);
+    }
+}
+
+// reserve() gives the strong guarantee: if it cannot allocate, the object is
+// as it was, its memory and its report too.
+TEST(AllocationFailure, AFailedReserveChangesNothing)
+{
+    attack_boost::FrameUpdater updater;
+    attack_boost::MembershipChanges changes;
+    Ids list = fixtures::iota(1, 500);
+    updater.update(list, fixtures::iota(250, 750), changes);
+    const Ids entered = changes.entered().toVector();
+    const Ids left = changes.left().toVector();
+    for (std::size_t k = 1;; ++k) {
+        SCOPED_TRACE("failing allocation " + std::to_string(k));
+        const std::size_t updaterBytes = updater.retainedBytes();
+        const std::size_t reportBytes = changes.retainedBytes();
+        counting_allocator::failAfter(k);
+        bool threw = false;
+        try {
+            updater.reserve(40000, 30000);
+            changes.reserve(30000, 40000);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        counting_allocator::failAfter(0);
+        EXPECT_EQ(changes.entered().toVector(), entered);
+        EXPECT_EQ(changes.left().toVector(), left);
+        if (!threw) {
+            EXPECT_GE(changes.retainedBytes(), 70000 * sizeof(std::int32_t));
+            EXPECT_GE(updater.retainedBytes(), 70000 * 2 * 8U);
+            EXPECT_GT(k, 2U) << "reserve allocated too little: the test proves nothing";
+            break;
+        }
+        if (updater.retainedBytes() != updaterBytes) {
+            // The updater's reserve succeeded; the report's failed.
+            EXPECT_EQ(changes.retainedBytes(), reportBytes);
+        }
+    }
+}
+
 const std::vector<Input>& injectionInputs()
 {
     static const std::vector<Input> inputs {
@@ -349,44 +591,163 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
     EXPECT_GT(thrown, 0U);
 }
 
+// FrameUpdater by each path, with a list and a report of every size of room:
+// none, enough for what enters but not for what leaves, enough for all. Each
+// allocation of the update fails in turn, and leaves the list and the report
+// exactly as they were, their memory included, and nothing leaked.
+TEST(AllocationFailure, FrameUpdatesFailCleanlyWhateverRoomTheListAndReportHave)
+{
+    using attack_boost::detail::FramePath;
+    using attack_boost::detail::ReportAccess;
+    struct Room {
+        const char* name;
+        bool list;
+        std::size_t report; // reserved beyond the primed report: 0, C or B + C
+    };
+    std::vector<Input> inputs = injectionInputs();
+    inputs.push_back(
+        {"3,000 listed, 2,000 replaced", fixtures::iota(1, 3000), fixtures::iota(2001, 5000)});
+    for (const FramePath path : {FramePath::scan, FramePath::table, FramePath::keyedTable}) {
+        for (const Input& input : inputs) {
+            const std::size_t b = input.list.size();
+            const std::size_t c = input.candidates.size();
+            const std::array<Room, 4> rooms {
+                {{"no room", false, 0}, {"room for what enters", false, c},
+                    {"room in the list, in the report for what enters", true, c},
+                    {"room for all", true, b + c + 1}}};
+            for (const Room& room : rooms) {
+                SCOPED_TRACE(input.name + std::string(", ") + room.name + ", path "
+                    + std::to_string(static_cast<int>(path)));
+                // The state before the update: a warm table, a list and a report.
+                const auto prepare = [&](attack_boost::detail::FlatTable& table, Ids& list,
+                                         attack_boost::MembershipChanges& changes) {
+                    Ids warm = fixtures::iota(1, 50);
+                    attack_boost::detail::frameUpdate(table, warm, input.candidates.data(),
+                        std::min<std::size_t>(c, 100), nullptr, path);
+                    list = input.list;
+                    list.shrink_to_fit();
+                    if (room.list) {
+                        list.reserve(b + c);
+                    }
+                    changes = primedChanges();
+                    changes.reserve(room.report, 0);
+                };
+                std::size_t points = 0;
+                {
+                    attack_boost::detail::FlatTable table;
+                    Ids list;
+                    attack_boost::MembershipChanges changes;
+                    prepare(table, list, changes);
+                    const std::size_t before = counting_allocator::allocations();
+                    attack_boost::detail::frameUpdate(table, list, input.candidates.data(), c,
+                        ReportAccess::buffer(&changes), path);
+                    points = counting_allocator::allocations() - before;
+                    ASSERT_EQ(list, referenceUpdate(input.list, input.candidates));
+                }
+                for (std::size_t k = 1; k <= points; ++k) {
+                    SCOPED_TRACE("failing allocation " + std::to_string(k) + " of "
+                        + std::to_string(points));
+                    attack_boost::detail::FlatTable table;
+                    Ids list;
+                    attack_boost::MembershipChanges changes;
+                    prepare(table, list, changes);
+                    const std::size_t capacity = list.capacity();
+                    const std::int32_t* const data = list.data();
+                    const std::size_t reportBytes = changes.retainedBytes();
+                    const std::int32_t* const reportData = changes.entered().data();
+                    const std::size_t live = counting_allocator::live();
+                    // The buffers of the warm table, which it may replace by
+                    // larger ones: counted on a table prepared the same way.
+                    const std::size_t tableBuffers = [&] {
+                        attack_boost::detail::FlatTable same;
+                        Ids sameList;
+                        attack_boost::MembershipChanges sameChanges;
+                        prepare(same, sameList, sameChanges);
+                        const std::size_t all = counting_allocator::live();
+                        same.release();
+                        return all - counting_allocator::live();
+                    }();
+                    bool threw = false;
+                    counting_allocator::failAfter(k);
+                    try {
+                        attack_boost::detail::frameUpdate(table, list, input.candidates.data(), c,
+                            ReportAccess::buffer(&changes), path);
+                    } catch (const std::bad_alloc&) {
+                        threw = true;
+                    }
+                    counting_allocator::failAfter(0);
+                    ASSERT_TRUE(threw);
+                    EXPECT_EQ(list, input.list);
+                    EXPECT_EQ(list.capacity(), capacity);
+                    EXPECT_EQ(list.data(), data);
+                    EXPECT_EQ(changes.entered().toVector(), Ids {3});
+                    EXPECT_EQ(changes.left().toVector(), Ids {1});
+                    EXPECT_EQ(changes.retainedBytes(), reportBytes);
+                    EXPECT_EQ(changes.entered().data(), reportData);
+                    table.release();
+                    EXPECT_EQ(counting_allocator::live(), live - tableBuffers)
+                        << "the update leaked";
+                }
+            }
+        }
+    }
+}
+
 // A rebuild with the keyed hash that cannot allocate lets std::bad_alloc out
 // and leaves the set as it was, with the identity hash and every id: the
 // update then ends with the list as it was, and never goes on with its
-// defence off.
+// defence off. Whether the failure strikes the rebuild's reserve or one of its
+// insertions: the arena is left either with no room, or with room for the
+// bucket array and not for the nodes.
 TEST(AllocationFailure, AFailedKeyedRebuildLeavesTheSetAsItWas)
 {
     using attack_boost::detail::ArenaAllocator;
     using attack_boost::detail::IdSet;
     using attack_boost::detail::MonotonicArena;
 
-    MonotonicArena arena(1024);
-    IdSet<std::equal_to<std::int32_t>> set(ArenaAllocator<std::int32_t>(arena), false);
     const Ids ids = fixtures::iota(1, 1000);
-    set.visit([&ids](auto& s) { s.insert(ids.begin(), ids.end()); });
-    arena.allocate(arena.available(), 1); // the rebuild must take the heap's memory
-    const auto holdsEveryId = [&set, &ids] {
-        return set.visit([](const auto& s) { return s.size(); }) == ids.size()
-            && std::all_of(
-                ids.begin(), ids.end(), [&set](std::int32_t id) { return set.contains(id); });
-    };
-
-    for (std::size_t k = 1;; ++k) {
-        SCOPED_TRACE("failing allocation " + std::to_string(k) + " of the rebuild");
-        counting_allocator::failAfter(k);
-        bool threw = false;
-        try {
-            set.rekey();
-        } catch (const std::bad_alloc&) {
-            threw = true;
+    // The bucket array of a set reserved for the ids, as the rebuild makes it.
+    std::unordered_set<std::int32_t> probe;
+    probe.reserve(ids.size());
+    const std::size_t bucketBytes = (probe.bucket_count() + 2) * sizeof(void*);
+    for (const bool inInsertions : {false, true}) {
+        SCOPED_TRACE(inInsertions ? "failing in the insertions" : "failing in the reserve");
+        for (std::size_t k = 1;; ++k) {
+            SCOPED_TRACE("failing allocation " + std::to_string(k) + " of the rebuild");
+            MonotonicArena arena(1024);
+            IdSet<std::equal_to<std::int32_t>> set(ArenaAllocator<std::int32_t>(arena), false);
+            set.visit([&ids](auto& s) { s.insert(ids.begin(), ids.end()); });
+            // The rebuild must take the heap's memory: for its buckets, or,
+            // with room for them here, for its nodes.
+            const std::size_t keep = inInsertions ? bucketBytes + 64 : 0;
+            if (arena.available() < keep) {
+                arena.allocate(arena.available(), 1);
+                arena.allocate(keep, 1); // a new chunk, of which keep is used
+                arena.allocate(arena.available() - keep, 1);
+            } else {
+                arena.allocate(arena.available() - keep, 1);
+            }
+            const auto holdsEveryId = [&set, &ids] {
+                return set.visit([](const auto& s) { return s.size(); }) == ids.size()
+                    && std::all_of(ids.begin(), ids.end(),
+                        [&set](std::int32_t id) { return set.contains(id); });
+            };
+            counting_allocator::failAfter(k);
+            bool threw = false;
+            try {
+                set.rekey();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            counting_allocator::failAfter(0);
+            ASSERT_TRUE(holdsEveryId());
+            if (!threw) {
+                EXPECT_TRUE(set.keyed());
+                EXPECT_GT(k, 1U) << "the rebuild allocated nothing: the test proves nothing";
+                break;
+            }
+            EXPECT_FALSE(set.keyed());
         }
-        counting_allocator::failAfter(0);
-        ASSERT_TRUE(holdsEveryId());
-        if (!threw) {
-            EXPECT_TRUE(set.keyed());
-            EXPECT_GT(k, 1U) << "the rebuild allocated nothing: the test proves nothing";
-            break;
-        }
-        EXPECT_FALSE(set.keyed());
     }
 }
 

@@ -193,6 +193,84 @@ TEST(CraftedIds, HonestIdsKeepTheIdentityHash)
     }
 }
 
+// A list whose only long walk is the insertion that makes the current set
+// rehash: `chain` ids share one bucket of the set as it is just before that
+// rehash, each in a block of its own among honest ids, and the insertion that
+// rehashes is one more of them. So that walk reads a chain of `chain`, and
+// every other operation walks one or two nodes. The set's schedule of bucket
+// counts is the standard library's own, followed by a set of the same kind.
+Ids onlyLongWalkInTheRehash(std::size_t chain)
+{
+    // The bucket count of the last stretch: the first of at least 16,000.
+    std::size_t buckets = 0;
+    {
+        std::unordered_set<std::int32_t> probe;
+        for (std::int32_t id = 1; probe.bucket_count() < 16000; ++id) {
+            probe.insert(id);
+        }
+        buckets = probe.bucket_count();
+    }
+    const auto m = static_cast<std::int32_t>(buckets);
+    constexpr std::int32_t residue = 7;
+    std::unordered_set<std::int32_t> set;
+    Ids list;
+    std::int32_t honest = 1;
+    std::int32_t nextInChain = residue + m;
+    std::size_t placed = 0;
+    std::size_t sinceLast = 0;
+    for (;;) {
+        const auto limit = static_cast<std::size_t>(
+            static_cast<double>(set.bucket_count()) * static_cast<double>(set.max_load_factor()));
+        const bool stretch = set.bucket_count() == buckets;
+        std::int32_t id = 0;
+        if (stretch && set.size() == limit) {
+            id = nextInChain; // the insertion that rehashes
+        } else if (stretch && placed < chain && ++sinceLast >= 200) {
+            id = nextInChain;
+            nextInChain += m;
+            ++placed;
+            sinceLast = 0;
+        } else {
+            if (honest % m == residue) {
+                ++honest;
+            }
+            id = honest++;
+        }
+        set.insert(id);
+        list.push_back(id);
+        if (id == nextInChain) {
+            EXPECT_EQ(placed, chain) << "the stretch is too short for the chain";
+            return list;
+        }
+    }
+}
+
+// A chain read as long as a reading may be, 16, is no alarm; one more is.
+// The reading that sees it is the one taken alone before the insertion that
+// makes the set rehash, which no block may run past: without it, a block's
+// sampled reading would find one of the chain's ids now and then, not every
+// time. So each case is run many times, each with its own sampling seed.
+TEST(CraftedIds, TheInsertionThatRehashesIsReadAloneAndAChainOf17Rekeys)
+{
+    for (const std::size_t chain :
+        {attack_boost::detail::longChain, attack_boost::detail::longChain + 1}) {
+        SCOPED_TRACE("a chain of " + std::to_string(chain));
+        const Ids list = onlyLongWalkInTheRehash(chain);
+        const Ids candidates(list.begin(), list.begin() + 1000);
+        std::size_t rekeyed = 0;
+        constexpr std::size_t runs = 40;
+        for (std::size_t run = 0; run < runs; ++run) {
+            Ids updated = list;
+            PathReport report;
+            attack_boost::detail::update(updated, candidates, Path::identityHash, &report);
+            ASSERT_EQ(updated, referenceUpdate(list, candidates));
+            EXPECT_FALSE(report.candidateSetRekeyed);
+            rekeyed += report.currentSetRekeyed ? 1 : 0;
+        }
+        EXPECT_EQ(rekeyed, chain > attack_boost::detail::longChain ? runs : 0U);
+    }
+}
+
 TEST(CraftedIds, KeyedSetsSpreadTheCraftedIds)
 {
     const Ids reserved = fixtures::collidingInReservedSet(4000);

@@ -26,12 +26,13 @@ inline Ids concat(Ids a, const Ids& b)
     return a;
 }
 
-// [m, 2m, ..., count * m].
+// [m, 2m, ..., count * m], wrapping at 2^32 as unsigned ids do.
 inline Ids multiplesOf(std::int32_t m, std::int32_t count)
 {
     Ids ids = iota(1, count);
     for (std::int32_t& id : ids) {
-        id *= m;
+        id = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(id) * static_cast<std::uint32_t>(m));
     }
     return ids;
 }

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -223,6 +225,14 @@ TEST(FrameTable, KeepsTheHashItEscalatedToThenTriesTheIdentityAgain)
     const Outcome retried = tableUpdate(table, honest, honest);
     EXPECT_EQ(retried.report.table.hash, SlotHash::identity);
     EXPECT_EQ(retried.list, honest);
+
+    // A second attack starts the count again.
+    ASSERT_EQ(tableUpdate(table, attack.list, attack.candidates).report.table.escalations, 2U);
+    for (unsigned k = 0; k < FlatTable::updatesBeforeRetry; ++k) {
+        EXPECT_EQ(tableUpdate(table, honest, honest).report.table.hash, SlotHash::keyed)
+            << "update " << k << " after the second attack";
+    }
+    EXPECT_EQ(tableUpdate(table, honest, honest).report.table.hash, SlotHash::identity);
 }
 
 // One table reused across inputs of every size and shape, growing and not: a
@@ -248,7 +258,7 @@ TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
         }
         const Ids before = list;
         attack_boost::detail::frameUpdate(table, list, candidates.data(), c,
-            attack_boost::detail::ReportAccess::arrays(&changes), FramePath::table);
+            attack_boost::detail::ReportAccess::buffer(&changes), FramePath::table);
         ASSERT_EQ(list, referenceUpdate(before, candidates)) << "round " << round;
         const ReferenceChanges expected = referenceChanges(before, candidates);
         ASSERT_EQ(changes.entered().toVector(), expected.entered) << "round " << round;
@@ -256,20 +266,63 @@ TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
     }
 }
 
-// The generation counter runs out after 2^30 - 1 updates; the table must then
-// be cleared, or the stamps of the last updates before the wrap would look
-// live after it.
+// The generation counter runs out after 2^30 - 1 updates; the whole table must
+// then be cleared, or the stamps of the last updates before the wrap would
+// look live after it. A large update fills the table just before the wrap,
+// small ones cross it, and a large one then reads every slot again: its ids
+// were the earlier one's, marked listed and candidate, and each of them must
+// be found as new.
 TEST(FrameTable, TheGenerationCounterWrapsCleanly)
 {
-    FlatTable table;
-    table.jumpToGeneration((1U << 30U) - 4);
+    const Ids large = fixtures::iota(1, 4000);
+    const Ids largeNext = fixtures::iota(2001, 6000);
     const Ids a = fixtures::iota(1, 500);
     const Ids b = fixtures::iota(250, 750);
-    for (int k = 0; k < 8; ++k) {
+    FlatTable table;
+    tableUpdate(table, large, largeNext); // sizes the table, which resets the generation
+    table.jumpToGeneration((1U << 30U) - 4);
+    EXPECT_EQ(tableUpdate(table, large, largeNext).list, referenceUpdate(large, largeNext));
+    for (int k = 0; k < 6; ++k) { // across the wrap, in the front of the table only
+        SCOPED_TRACE("update " + std::to_string(k));
         const Ids& list = k % 2 == 0 ? a : b;
         const Ids& candidates = k % 2 == 0 ? b : a;
-        SCOPED_TRACE("update " + std::to_string(k));
         EXPECT_EQ(tableUpdate(table, list, candidates).list, referenceUpdate(list, candidates));
+    }
+    const Ids disjoint = fixtures::iota(6001, 8000);
+    EXPECT_EQ(tableUpdate(table, largeNext, disjoint).list, disjoint);
+    EXPECT_EQ(tableUpdate(table, disjoint, largeNext).list, largeNext);
+}
+
+// A generation of 30 bits or more would wrap onto live stamps.
+TEST(FrameTableDeathTest, TheGenerationHookRejectsMoreThan30Bits)
+{
+    FlatTable table;
+    EXPECT_DEBUG_DEATH(table.jumpToGeneration(1U << 30U), "30 bits");
+}
+
+// Where FrameUpdater switches from its scan to its table: C (2B + C) at most
+// 16 (B + C), which only C <= 16 meets, and at most 128 candidates, whatever
+// B is; each boundary on both sides.
+TEST(FrameTable, ChooseFramePathScansSmallUpdatesOnly)
+{
+    using attack_boost::detail::chooseFramePath;
+    constexpr std::size_t huge = std::numeric_limits<std::int32_t>::max();
+    const std::vector<std::tuple<std::size_t, std::size_t, FramePath>> table {
+        {0, 0, FramePath::scan},
+        {0, huge, FramePath::scan},
+        {8, huge, FramePath::scan},
+        {16, 0, FramePath::scan},
+        {17, 0, FramePath::table},
+        {9, 31, FramePath::scan},
+        {9, 32, FramePath::table},
+        {15, 1, FramePath::scan},
+        {15, 2, FramePath::table},
+        {128, 0, FramePath::table},
+        {129, 0, FramePath::table},
+        {huge, huge, FramePath::table},
+    };
+    for (const auto& [c, b, path] : table) {
+        EXPECT_EQ(chooseFramePath(c, b), path) << "C = " << c << ", B = " << b;
     }
 }
 

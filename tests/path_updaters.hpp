@@ -68,7 +68,7 @@ public:
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
         attack_boost::detail::frameUpdate(table_, currentAttackBoostUnits, candidates.data(),
-            candidates.size(), attack_boost::detail::ReportAccess::arrays(&changes), path);
+            candidates.size(), attack_boost::detail::ReportAccess::buffer(&changes), path);
     }
 
     void releaseMemory() noexcept { table_.release(); }

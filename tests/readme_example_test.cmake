@@ -27,11 +27,11 @@ if(NOT block STREQUAL example)
   message(FATAL_ERROR "the README's example differs from tests/consumer/main.cpp:\n--- README:\n${block}--- main.cpp:\n${example}")
 endif()
 
-# The frame loop: from the comment that opens it to the line before the time
-# is added up.
+# The frame loop: from the comment that opens it to the line that stops the
+# allocation count.
 file(READ "${SOURCE_DIR}/examples/aura_simulation.cpp" simulation)
-set(first "        // Each frame:")
-set(after "        updating +=")
+set(first "            // Each frame:")
+set(after "            counting = false;")
 string(FIND "${simulation}" "${first}" start)
 string(FIND "${simulation}" "${after}" end)
 if(start EQUAL -1 OR end EQUAL -1)
@@ -39,7 +39,7 @@ if(start EQUAL -1 OR end EQUAL -1)
 endif()
 math(EXPR length "${end} - ${start}")
 string(SUBSTRING "${simulation}" ${start} ${length} loop)
-string(REGEX REPLACE "(^|\n)        " "\\1" loop "${loop}")
+string(REGEX REPLACE "(^|\n)            " "\\1" loop "${loop}")
 readme_block("the block below is the frame loop of examples/aura_simulation.cpp" block)
 if(NOT block STREQUAL loop)
   message(FATAL_ERROR "the README's frame loop differs from examples/aura_simulation.cpp:\n--- README:\n${block}--- example:\n${loop}")

@@ -25,6 +25,7 @@
 #include "id_hash.hpp"
 #include "language.hpp"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,8 +43,9 @@ inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
 // A buffer of trivial values that grows by replacement and never shrinks on
-// its own: the scratch keeps its memory between updates. Growing either
-// succeeds or leaves the buffer as it was.
+// its own: the scratch keeps its memory between updates. Growing allocates the
+// new buffer before it frees the old one, so that it either succeeds or leaves
+// the buffer as it was, its values included.
 template <class T>
 class ScratchArray {
 public:
@@ -61,19 +63,24 @@ public:
     [[nodiscard]] T* data() const noexcept { return values_; }
     [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
 
-    // Room for at least count values, left uninitialized (T is trivial, and
-    // the table clears its own); the old values are not kept.
-    void ensure(std::size_t count)
+    // The capacity to grow to for count values, as std::vector grows: count,
+    // and at least twice the old capacity, so that sizes that drift upwards
+    // from update to update allocate a few times, not at every new maximum.
+    [[nodiscard]] std::size_t grownCapacity(std::size_t count) const noexcept
     {
         if (count <= capacity_) {
-            return;
+            return capacity_;
         }
-        if (count > SIZE_MAX / sizeof(T)) {
-            throwBadAlloc();
+        const std::size_t doubled = capacity_ <= SIZE_MAX / sizeof(T) / 2 ? 2 * capacity_ : count;
+        return count > doubled ? count : doubled;
+    }
+
+    // Room for at least count values, no more, keeping the first `keep`.
+    void reserveExactly(std::size_t count, std::size_t keep = 0)
+    {
+        if (count > capacity_) {
+            replace(count, keep);
         }
-        release(); // the old buffer goes first: the peak is one buffer, not two
-        values_ = static_cast<T*>(::operator new(count * sizeof(T)));
-        capacity_ = count;
     }
 
     void release() noexcept
@@ -92,6 +99,20 @@ public:
     }
 
 private:
+    void replace(std::size_t count, std::size_t keep)
+    {
+        if (count > SIZE_MAX / sizeof(T)) {
+            throwBadAlloc();
+        }
+        ScratchArray grown;
+        grown.values_ = static_cast<T*>(::operator new(count * sizeof(T)));
+        grown.capacity_ = count;
+        if (keep != 0) {
+            std::memcpy(static_cast<void*>(grown.values_), values_, keep * sizeof(T));
+        }
+        swap(grown);
+    }
+
     T* values_ = nullptr;
     std::size_t capacity_ = 0;
 };
@@ -128,70 +149,69 @@ public:
     // of crafted ids does not cost the locality for good.
     static constexpr unsigned updatesBeforeRetry = 64;
 
-    // Makes room for an update of `listed` entries and `candidates` ids: the
-    // table, the slot index of each listed entry and the staged new ids. Either
-    // succeeds or throws std::bad_alloc with nothing changed that a caller sees.
-    void reserve(std::size_t listed, std::size_t candidates)
+    // Makes room for an update of `listed` entries and `candidates` ids, and
+    // sizes the table for it. The table's memory is one buffer: its slots, a
+    // power of two of them, then room for half as many ids, which holds the
+    // slot of each listed entry, then the staged new ids: B + C in all. So it
+    // grows in one allocation, and at least doubles. Either succeeds or throws
+    // std::bad_alloc with the table as it was.
+    void prepare(std::size_t listed, std::size_t candidates)
+    {
+        bits_ = reserve(listed, candidates);
+    }
+
+    // The same room, for updates of at most that many of each; returns the
+    // table's index bits for them, and leaves the next update's alone.
+    unsigned reserve(std::size_t listed, std::size_t candidates)
     {
         // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
         // a power of two, and never more than 2^31, so that a slot's index
         // fits in 32 bits (a list that long would take 8 GiB of ids).
         constexpr std::size_t maxSlots = std::size_t {1} << 31U;
-        const std::size_t ids = listed + candidates;
-        if (listed > maxSlots || candidates > maxSlots || ids > maxSlots / 2) {
+        if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
             throwBadAlloc();
         }
+        const std::size_t ids = listed + candidates;
         std::size_t slots = 16;
         unsigned bits = 4;
         while (slots < 2 * ids) {
             slots *= 2;
             ++bits;
         }
-        if (slots > slots_.capacity()) {
-            slots_.ensure(slots);
+        if (slots > slotCount()) {
+            // The ids take slots / 2 * 4 bytes: a quarter as many slots.
+            memory_.reserveExactly(slots + gap + slots / 4);
             generation_ = 0;
         }
-        // After a larger update only the front of the table is used: a small
-        // update keeps its ids in few cache lines.
-        bits_ = bits;
-        reserveLists(listed, candidates);
-    }
-
-    // Makes room for the slot index of each listed entry and the staged new
-    // ids alone: what the scan path's report needs.
-    void reserveLists(std::size_t listed, std::size_t candidates)
-    {
-        slotOf_.ensure(listed);
-        staged_.ensure(candidates);
+        return bits;
     }
 
     void release() noexcept
     {
-        slots_.release();
-        slotOf_.release();
-        staged_.release();
+        memory_.release();
         generation_ = 0;
         bits_ = 0;
     }
 
     [[nodiscard]] std::size_t retainedBytes() const noexcept
     {
-        return slots_.capacity() * sizeof(Slot) + slotOf_.capacity() * sizeof(std::int32_t)
-            + staged_.capacity() * sizeof(std::int32_t);
+        return memory_.capacity() * sizeof(Slot);
     }
 
-    // The two insertion passes, after reserve(B, C): the listed entries, then
+    // Where the passes stage the new ids of an update of b listed entries,
+    // when the caller has nowhere better: after the slots of the listed ones.
+    [[nodiscard]] std::int32_t* staging(std::size_t b) const noexcept { return lists() + b; }
+
+    // The two insertion passes, after prepare(B, C): the listed entries, then
     // the candidates, each new candidate staged once in order of first
-    // occurrence. Returns the number staged. Reads candidates only here, so
-    // that they may be the list's own storage.
+    // occurrence, to stageTo, which has room for C. Returns the number staged.
+    // Reads the list and the candidates only here, so that they may share
+    // storage; stageTo must not overlap the candidates, since the passes may
+    // start again and read them once more after staging.
     // With startKeyed, the keyed hash is used from the start (for tests).
-    // The new ids go to stageTo, which has room for C, if given; to staged()
-    // otherwise.
     std::size_t insertAll(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
-        std::size_t c, bool startKeyed, TableReport* report,
-        std::int32_t* stageTo = nullptr) noexcept
+        std::size_t c, bool startKeyed, TableReport* report, std::int32_t* stageTo) noexcept
     {
-        stageTo_ = stageTo != nullptr ? stageTo : staged_.data();
         TableReport local;
         local.slots = std::size_t {1} << bits_;
         // Budget: linear probing at half load reads about 1.5 slots past the
@@ -212,17 +232,17 @@ public:
             switch (hash_) {
             case SlotHash::identity:
                 done = insertPasses<SlotHash::identity>(
-                    list, b, candidates, c, budget, probes, staged);
+                    list, b, candidates, c, stageTo, budget, probes, staged);
                 break;
             case SlotHash::folded:
                 done = insertPasses<SlotHash::folded>(
-                    list, b, candidates, c, budget, probes, staged);
+                    list, b, candidates, c, stageTo, budget, probes, staged);
                 break;
             case SlotHash::keyed:
                 // No budget: with a secret key, no choice of ids makes the
                 // probes long but by chance.
                 static_cast<void>(insertPasses<SlotHash::keyed>(
-                    list, b, candidates, c, UINT64_MAX, probes, staged));
+                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
                 break;
             }
             local.probes += probes;
@@ -243,8 +263,8 @@ public:
     // Whether the listed entry at index j is a candidate, after insertAll.
     [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
     {
-        const auto slot = static_cast<std::size_t>(slotOf_.data()[j]);
-        return ((slots_.data()[slot] >> 32U) & candidateMark) != 0;
+        const auto slot = static_cast<std::size_t>(lists()[j]);
+        return ((memory_.data()[slot] >> 32U) & candidateMark) != 0;
     }
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the
@@ -260,23 +280,47 @@ public:
     }
 
     // Sets the generation counter, so that a test can reach its wrap without
-    // a billion updates.
-    void jumpToGeneration(std::uint32_t generation) noexcept { generation_ = generation; }
+    // a billion updates. Generations have 30 bits: above, generation << 34
+    // would wrap onto live stamps.
+    void jumpToGeneration(std::uint32_t generation) noexcept
+    {
+        assert(generation < lastGeneration && "a generation has 30 bits");
+        generation_ = generation;
+    }
 
     // Hashes with this key instead of the process's, so that a test can try
     // many keys in one process. The key must outlive the table's use of it.
     void useKey(const HashKey& key) noexcept { key_ = &key; }
 
-    // The staged new ids, in order of first occurrence.
-    [[nodiscard]] ScratchArray<std::int32_t>& staged() noexcept { return staged_; }
-
 private:
+    // The last generation before the table is cleared: 30 bits.
+    static constexpr std::uint32_t lastGeneration = (std::uint32_t {1} << 30U) - 1;
+
+    // The ids start a cache line after the slots: right after them, a power
+    // of two of bytes apart, the stores to one and the loads from the other
+    // met at addresses equal modulo 4 KiB, which the processor takes for a
+    // dependence: that cost 10% of an update of 2,000 ids here.
+    static constexpr std::size_t gap = 64 / sizeof(Slot);
+
+    // The number of slots: a power of two, four fifths of the buffer less the
+    // gap. Derived from the buffer, so that a moved-from table, whose buffer
+    // is gone, has none.
+    [[nodiscard]] std::size_t slotCount() const noexcept
+    {
+        return memory_.capacity() < gap ? 0 : (memory_.capacity() - gap) / 5 * 4;
+    }
+
+    [[nodiscard]] std::int32_t* lists() const noexcept
+    {
+        return reinterpret_cast<std::int32_t*>(memory_.data() + slotCount() + gap);
+    }
+
     void nextGeneration() noexcept
     {
         // 30 bits of generation; when they run out, or the table is new, it is
         // cleared once.
-        if (generation_ == 0 || generation_ == (std::uint32_t {1} << 30U) - 1) {
-            std::memset(static_cast<void*>(slots_.data()), 0, slots_.capacity() * sizeof(Slot));
+        if (generation_ == 0 || generation_ == lastGeneration) {
+            std::memset(static_cast<void*>(memory_.data()), 0, slotCount() * sizeof(Slot));
             generation_ = 0;
         }
         ++generation_;
@@ -364,27 +408,30 @@ private:
 
     template <SlotHash hash>
     bool insertPasses(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
-        std::size_t c, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+        std::size_t c, std::int32_t* stageTo, std::uint64_t budget, std::uint64_t& probes,
+        std::size_t& staged) noexcept
     {
         if constexpr (hash == SlotHash::keyed) {
             const HashKey& key = key_ != nullptr ? *key_ : secretKey();
             multiplier_ = key.multiplier;
             increment_ = key.increment;
         }
-        const Probe<hash> probe {slots_.data(), (std::size_t {1} << bits_) - 1,
+        const Probe<hash> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
             Slot {generation_} << 34U, bits_, multiplier_, increment_};
         if (bits_ >= prefetchFromBits) {
-            return insertPasses<hash, true>(probe, list, b, candidates, c, budget, probes, staged);
+            return insertPasses<hash, true>(
+                probe, list, b, candidates, c, stageTo, budget, probes, staged);
         }
-        return insertPasses<hash, false>(probe, list, b, candidates, c, budget, probes, staged);
+        return insertPasses<hash, false>(
+            probe, list, b, candidates, c, stageTo, budget, probes, staged);
     }
 
     template <SlotHash hash, bool prefetch>
     bool insertPasses(const Probe<hash>& probe, const std::int32_t* list, std::size_t b,
-        const std::int32_t* candidates, std::size_t c, std::uint64_t budget,
+        const std::int32_t* candidates, std::size_t c, std::int32_t* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
     {
-        std::int32_t* const slotOf = slotOf_.data();
+        std::int32_t* const slotOf = lists();
         std::uint64_t probes = 0;
         bool claimed = false;
         std::size_t end = b;
@@ -397,7 +444,7 @@ private:
             slotOf[j] = static_cast<std::int32_t>(
                 probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
         }
-        std::int32_t* const out = stageTo_;
+        std::int32_t* const out = stageTo;
         std::size_t count = 0;
         end = probes > budget ? 0 : c;
         for (std::size_t i = 0; i < end; ++i) {
@@ -426,8 +473,8 @@ private:
     template <bool keepRemoved, bool prefetch>
     std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
     {
-        const Slot* const slots = slots_.data();
-        const std::int32_t* const slotOf = slotOf_.data();
+        const Slot* const slots = memory_.data();
+        const std::int32_t* const slotOf = lists();
         // The candidate mark: bit 1 of the stamp.
         const auto keeps = [&](std::size_t j) {
             const std::uint64_t word = slots[static_cast<std::size_t>(slotOf[j])];
@@ -485,11 +532,9 @@ private:
         return kept;
     }
 
-    ScratchArray<Slot> slots_;
-    // The slot of each listed entry: an index below 2^31.
-    ScratchArray<std::int32_t> slotOf_;
-    ScratchArray<std::int32_t> staged_;
-    std::int32_t* stageTo_ = nullptr; // where the passes stage new ids
+    // The slots, then half as many ids: the slot of each listed entry, an
+    // index below 2^31, then the staged new ids.
+    ScratchArray<Slot> memory_;
     const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;

@@ -6,18 +6,24 @@
 //   staged on the stack: no table, and without a report no allocation;
 // - table: the flat table (flat_table.hpp), B + C operations.
 // Both paths first find everything out without writing to the caller's list
-// or report, then reserve whatever must grow in buffers of their own, and only
-// then, with nothing left that can fail, compact the list in place, append the
-// new ids and hand the report over. So a std::bad_alloc leaves the list and
-// the report exactly as they were, the list's capacity and data() included.
+// or report, then allocate whatever must grow, in buffers of their own, and
+// only then, with nothing left that can fail, compact the list in place,
+// append the new ids and fill the report. So a std::bad_alloc leaves the list
+// and the report exactly as they were, the list's capacity and data()
+// included.
 //
-// The report costs no copy. When nothing can fail after the passes (the list
-// has room for B + C, the report for C entered and B left), the passes stage
-// the new ids straight into the report. Otherwise they stage them in the
-// table's array, and handing them over swaps that array with the report's,
-// whose old array becomes the next update's staging. The compaction, which
+// Each object keeps its own memory: the FrameUpdater its table, the report its
+// one array of entered and left ids, the list its buffer. Nothing is handed
+// from one to another, so an object shared by several others (a report given
+// to two updaters, an updater that serves several auras) keeps what its own
+// largest update needs, no more.
+//
+// When nothing can fail after the passes (the list has room for B + C, the
+// report for B + C ids) and the candidates are not in the report, the passes
+// stage the new ids straight into the report. Otherwise they stage them in the
+// table, and they are copied to the report at the end. The compaction, which
 // runs once nothing can fail any more, writes the removed entries straight
-// into the report.
+// into the report, after the entered ones.
 #pragma once
 
 #include "flat_table.hpp"
@@ -28,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace attack_boost {
@@ -61,33 +68,56 @@ struct FrameReport {
     TableReport table;
 };
 
-// Gives FrameUpdater the arrays of a MembershipChanges.
+// Gives FrameUpdater the array of a MembershipChanges.
 struct ReportAccess;
 
-// The arrays of a report: who entered, who left, and how many of each.
-struct ReportArrays {
-    ScratchArray<std::int32_t> entered;
-    ScratchArray<std::int32_t> left;
-    std::size_t enteredCount = 0;
-    std::size_t leftCount = 0;
+// A report's memory: one array, the entered ids at its front and the left
+// entries right after them, entered + left <= B + C. A moved-from report is
+// empty.
+struct ReportBuffer {
+    ScratchArray<std::int32_t> ids;
+    std::size_t entered = 0;
+    std::size_t left = 0;
+
+    ReportBuffer() noexcept = default;
+    ReportBuffer(const ReportBuffer&) = delete;
+    ReportBuffer& operator=(const ReportBuffer&) = delete;
+    ReportBuffer(ReportBuffer&& other) noexcept
+        : ids(std::move(other.ids))
+        , entered(other.entered)
+        , left(other.left)
+    {
+        other.entered = 0;
+        other.left = 0;
+    }
+    ReportBuffer& operator=(ReportBuffer&& other) noexcept
+    {
+        ReportBuffer moved(std::move(other));
+        ids.swap(moved.ids);
+        entered = moved.entered;
+        left = moved.left;
+        return *this;
+    }
+    ~ReportBuffer() = default;
+
+    // Room for `changed` ids, the report kept: strong guarantee.
+    void reserve(std::size_t changed) { ids.reserveExactly(changed, entered + left); }
 };
 
 // Every allocation that the result needs, made before anything visible
-// changes: the list's larger buffer, if it must grow, and, the first time a
-// report is too small, arrays to put in the scratch for those the report
-// hands back.
+// changes: the list's larger buffer, if it must grow, and the report's.
 class Commit {
 public:
-    Commit(Ids& list, ReportArrays* report, FlatTable& table) noexcept
+    Commit(Ids& list, ReportBuffer* report) noexcept
         : list_(list)
         , report_(report)
-        , table_(table)
     {
     }
 
     // Room for the new list's `size` entries, grown as push_back would grow
-    // it, and for a report of C entered and B left.
-    void reserve(std::size_t size, std::size_t c, std::size_t b)
+    // it, and, with a report, for `room` ids (reportRoom()). A report that
+    // must grow grows to hold `upTo` (B + C), and at least doubles.
+    void reserve(std::size_t size, std::size_t room, std::size_t upTo)
     {
         if (list_.capacity() < size) {
             std::size_t grown = list_.capacity() * 2;
@@ -96,41 +126,37 @@ public:
             }
             grownList_.reserve(grown);
         }
-        if (report_ != nullptr) {
-            if (report_->entered.capacity() < c) {
-                spareEntered_.ensure(c);
-            }
-            if (report_->left.capacity() < b) {
-                spareLeft_.ensure(b);
-            }
+        if (report_ != nullptr && report_->ids.capacity() < room) {
+            const std::size_t doubled = report_->ids.grownCapacity(room);
+            grownReport_.reserveExactly(doubled > upTo ? doubled : upTo);
         }
     }
 
     // Puts the list's larger buffer in place, its entries copied, and the
-    // report's larger left array, if it needs one. Allocates nothing. From
-    // here on the removed entries may be written to left().
+    // report's, whose old one lives on until the update returns. Allocates
+    // nothing. From here on the removed entries may be written to left().
     void install() noexcept
     {
         if (grownList_.capacity() != 0) {
             grownList_.assign(list_.begin(), list_.end()); // within capacity
             list_.swap(grownList_);
         }
-        if (spareLeft_.capacity() != 0) {
-            report_->left.swap(spareLeft_);
+        if (grownReport_.capacity() != 0) {
+            report_->ids.swap(grownReport_);
         }
     }
 
-    // Where the removed entries go, B of them at most; null without a report.
-    [[nodiscard]] std::int32_t* left() const noexcept
+    // Where the removed entries go, after `entered` new ids; null without a
+    // report.
+    [[nodiscard]] std::int32_t* left(std::size_t entered) const noexcept
     {
-        return report_ != nullptr ? report_->left.data() : nullptr;
+        return report_ != nullptr ? report_->ids.data() + entered : nullptr;
     }
 
     // After install(), with the kept entries at the list's front, the count
-    // new ids at staged (with a report, the table's staged() array, or the
-    // report's own entered array) and the removed entries at left(): the list
-    // takes the new ids, and the report the staged array, whose old array
-    // becomes the table's. Allocates nothing.
+    // new ids at staged and the removed entries at left(count): the list takes
+    // the new ids, and the report, unless they were staged in it already.
+    // Allocates nothing.
     void finish(std::size_t kept, const std::int32_t* staged, std::size_t count,
         std::size_t removed) noexcept
     {
@@ -145,16 +171,11 @@ public:
         if (report_ == nullptr) {
             return;
         }
-        if (staged != report_->entered.data()) {
-            report_->entered.swap(table_.staged());
+        if (count != 0 && staged != report_->ids.data()) {
+            std::memcpy(report_->ids.data(), staged, count * sizeof(std::int32_t));
         }
-        report_->enteredCount = count;
-        report_->leftCount = removed;
-        // If the array handed back was too small, the spare takes its place,
-        // and the next update allocates nothing.
-        if (spareEntered_.capacity() != 0) {
-            table_.staged().swap(spareEntered_);
-        }
+        report_->entered = count;
+        report_->left = removed;
     }
 
 private:
@@ -162,12 +183,19 @@ private:
     static constexpr std::size_t smallAppend = 16;
 
     Ids& list_;
-    ReportArrays* report_;
-    FlatTable& table_;
+    ReportBuffer* report_;
     Ids grownList_;
-    ScratchArray<std::int32_t> spareEntered_;
-    ScratchArray<std::int32_t> spareLeft_;
+    ScratchArray<std::int32_t> grownReport_;
 };
+
+// The report's room for an update that enters `entered` ids and keeps `kept`
+// of its b listed entries: the entered ids, the removed ones after them, and
+// one more while any entry stays, since the table's branch-free compaction
+// writes each entry where the next removed one would go.
+constexpr std::size_t reportRoom(std::size_t entered, std::size_t b, std::size_t kept) noexcept
+{
+    return entered + (b - kept) + (kept != 0 ? 1 : 0);
+}
 
 // Whether [first, first + count) overlaps ids[0, size).
 inline bool overlaps(const std::int32_t* ids, std::size_t size, const std::int32_t* first,
@@ -183,28 +211,29 @@ inline bool overlaps(const std::int32_t* ids, std::size_t size, const std::int32
     return from < end && begin < to;
 }
 
-// The scan path: C <= frameScanMaxCandidates.
-inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
-    ReportArrays* report)
+// Whether candidates lie anywhere in the report's memory.
+inline bool inReport(
+    const ReportBuffer* report, const std::int32_t* candidates, std::size_t c) noexcept
 {
-    // The compaction overwrites the list and the report's left while it still
-    // reads the candidates: candidates taken from either are copied first.
+    return report != nullptr && overlaps(report->ids.data(), report->ids.capacity(), candidates, c);
+}
+
+// The scan path: C <= frameScanMaxCandidates. Uses no table.
+inline void scanFrame(
+    Ids& list, const std::int32_t* candidates, std::size_t c, ReportBuffer* report)
+{
+    // The compaction overwrites the list and the report while it still reads
+    // the candidates: candidates taken from either are copied first.
     std::array<std::int32_t, frameScanMaxCandidates> copy;
-    if (overlaps(list.data(), list.size(), candidates, c)
-        || (report != nullptr && overlaps(report->left.data(), report->leftCount, candidates, c))) {
+    if (overlaps(list.data(), list.size(), candidates, c) || inReport(report, candidates, c)) {
         std::memcpy(copy.data(), candidates, c * sizeof(std::int32_t));
         candidates = copy.data();
     }
     const std::int32_t* const entries = list.data();
     const std::size_t b = list.size();
-    // New ids are staged on the stack, or, with a report, straight into the
-    // table's staging array that the report takes over.
+    // New ids are staged on the stack.
     std::array<std::int32_t, frameScanMaxCandidates> stack;
-    std::int32_t* staged = stack.data();
-    if (report != nullptr) {
-        table.reserveLists(b, c);
-        staged = table.staged().data();
-    }
+    std::int32_t* const staged = stack.data();
     std::size_t count = 0;
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
@@ -225,23 +254,25 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
         }
         return previousKept;
     };
-    // The new list's size, B + count at most, is counted only if that bound
-    // does not fit.
+    // The new list's size and the report's room, B + count at most each, are
+    // counted only if that bound does not fit.
     std::size_t size = b + count;
-    if (list.capacity() < size) {
+    std::size_t room = b + count;
+    if (list.capacity() < size || (report != nullptr && report->ids.capacity() < room)) {
         std::size_t kept = 0;
         for (std::size_t j = 0; j < b; ++j) {
             kept += keep(j, entries[j]) ? std::size_t {1} : 0;
         }
         size = kept + count;
+        room = reportRoom(count, b, kept);
         candidateFrom = 0;
     }
-    Commit commit(list, report, table);
-    commit.reserve(size, c, b);
+    Commit commit(list, report);
+    commit.reserve(size, room, b + c);
     // Nothing below can fail.
     commit.install();
     std::int32_t* const kept = list.data();
-    std::int32_t* const removed = commit.left();
+    std::int32_t* const removed = commit.left(count);
     std::size_t keptCount = 0;
     std::size_t removedCount = 0;
     for (std::size_t j = 0; j < b; ++j) {
@@ -257,52 +288,52 @@ inline void scanFrame(FlatTable& table, Ids& list, const std::int32_t* candidate
 
 // The table path.
 inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
-    ReportArrays* report, bool startKeyed, TableReport* tableReport)
+    ReportBuffer* report, bool startKeyed, TableReport* tableReport)
 {
     const std::size_t b = list.size();
-    table.reserve(b, c);
+    table.prepare(b, c);
     // With room enough everywhere, nothing below can fail, and the new ids go
-    // straight to the report: staged there, they need no swap of arrays, which
-    // would make the next update write them into memory the cache has lost.
-    std::int32_t* const stageTo = report != nullptr && list.capacity() - b >= c
-            && report->entered.capacity() >= c && report->left.capacity() >= b
-        ? report->entered.data()
-        : nullptr;
-    // Candidates are read only here, before anything is written, and those
-    // taken from the report's entered array are read before they are
-    // overwritten: the k-th new id is written over at most the k-th candidate.
+    // straight to the report: no copy, and they are written once, into memory
+    // the next reader finds in the cache. Not if the candidates lie in the
+    // report: the passes read them again when they start over.
+    std::int32_t* stageTo = table.staging(b);
+    if (report != nullptr && list.capacity() - b >= c && report->ids.capacity() >= b + c
+        && !inReport(report, candidates, c)) {
+        stageTo = report->ids.data();
+    }
     const std::size_t count
         = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport, stageTo);
-    const std::int32_t* const staged = stageTo != nullptr ? stageTo : table.staged().data();
     std::size_t size = b + count;
-    if (list.capacity() < size) {
+    std::size_t room = b + count;
+    if (list.capacity() < size || (report != nullptr && report->ids.capacity() < room)) {
         std::size_t kept = 0;
         for (std::size_t j = 0; j < b; ++j) {
             kept += table.isCandidate(j) ? std::size_t {1} : 0;
         }
         size = kept + count;
+        room = reportRoom(count, b, kept);
     }
-    Commit commit(list, report, table);
-    commit.reserve(size, c, b);
+    Commit commit(list, report);
+    commit.reserve(size, room, b + c);
     // Nothing below can fail.
     commit.install();
     if (report != nullptr) {
-        const std::size_t kept = table.compact<true>(list.data(), b, commit.left());
-        commit.finish(kept, staged, count, b - kept);
+        const std::size_t kept = table.compact<true>(list.data(), b, commit.left(count));
+        commit.finish(kept, stageTo, count, b - kept);
     } else {
-        commit.finish(table.compact<false>(list.data(), b, nullptr), staged, count, 0);
+        commit.finish(table.compact<false>(list.data(), b, nullptr), stageTo, count, 0);
     }
 }
 
 // The update by the given path.
 inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
-    ReportArrays* report, FramePath path, FrameReport* frameReport = nullptr)
+    ReportBuffer* report, FramePath path, FrameReport* frameReport = nullptr)
 {
     if (frameReport != nullptr) {
         *frameReport = FrameReport {path, {}};
     }
     if (path == FramePath::scan && c <= frameScanMaxCandidates) {
-        scanFrame(table, list, candidates, c, report);
+        scanFrame(list, candidates, c, report);
         return;
     }
     tableFrame(table, list, candidates, c, report, path == FramePath::keyedTable,

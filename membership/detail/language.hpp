@@ -28,8 +28,8 @@
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting and the release (v1_3_exceptions,
-// v1_3_no_exceptions). A game may link translation units built with and
+// namespace named after that setting and the release (v1_4_exceptions,
+// v1_4_no_exceptions). A game may link translation units built with and
 // without -fno-exceptions, or against two releases; with one name for all,
 // the linker would keep one copy of each inline function, and code built to
 // throw could run a body built without cleanups. Named apart, each keeps its
