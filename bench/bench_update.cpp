@@ -28,9 +28,11 @@
 #include <vector>
 
 #ifdef ATTACK_BOOST_BENCH_BOOST
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 #endif
 #ifdef ATTACK_BOOST_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #endif
 
@@ -264,10 +266,15 @@ std::vector<FrameJobEntry> frameJobs()
 #ifdef ATTACK_BOOST_BENCH_BOOST
     list.push_back(frameJob<frame_jobs::FlatSetsJob<boost::unordered_flat_set<std::int32_t>>>(
         "boost_flat_warm", honest, frameSizes, true));
+    list.push_back(
+        frameJob<frame_jobs::MarksJob<boost::unordered_flat_map<std::int32_t, std::uint8_t>>>(
+            "boost_marks_warm", honest, frameSizes, true));
 #endif
 #ifdef ATTACK_BOOST_BENCH_ABSL
     list.push_back(frameJob<frame_jobs::FlatSetsJob<absl::flat_hash_set<std::int32_t>>>(
         "absl_flat_warm", honest, frameSizes, true));
+    list.push_back(frameJob<frame_jobs::MarksJob<absl::flat_hash_map<std::int32_t, std::uint8_t>>>(
+        "absl_marks_warm", honest, frameSizes, true));
 #endif
     return list;
 }

@@ -16,6 +16,18 @@
 //                              the honest shapes; / AttackBoostDefective kept warm at
 //                              N = 1 to 64; on crafted ids / on random ids at N = 2,000
 //                              and 16,000
+//   compare layouts [rounds]   FrameUpdater on each id layout of layouts.hpp, at N =
+//                              2,000, 20,000 and 256,000, with the candidates in list
+//                              order and shuffled: / the best of the peer jobs (one
+//                              map of marks and two flat sets, on boost and on absl,
+//                              where found), / itself on dense runs, and
+//                              AttackBoostFixed / it, all kept warm
+//   compare game [frames]      the game loop of game_loop.hpp: all 200 auras' updates
+//                              in a frame, FrameUpdater / each peer job and /
+//                              AttackBoostFixed, each aura's state kept
+//   compare reads [rounds]     FrameUpdater on random 32-bit ids at N = 256,000 / B + C
+//                              independent random reads of a table as large as its
+//                              own, the loads summed
 // Each round times a batch of updates by one and then by the other, alternating
 // which goes first; each line gives the median and quartiles of the per-round
 // ratios (below 1: the first is faster). One update is what the self-check
@@ -23,6 +35,8 @@
 // job kept from update to update (bench/frame_jobs.hpp), the list assigned
 // within its capacity, one update.
 #include "frame_jobs.hpp"
+#include "game_loop.hpp"
+#include "layouts.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
 #include "previous/attack_boost_fixed_v1_1.hpp"
 #include "shapes.hpp"
@@ -36,8 +50,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#ifdef ATTACK_BOOST_BENCH_BOOST
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+#endif
+#ifdef ATTACK_BOOST_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+#endif
 
 namespace {
 
@@ -102,7 +128,8 @@ struct Kept {
     frame_jobs::Changes changes;
     shapes::Ids list;
 
-    double secondsFor(const shapes::Input& input, int updates)
+    template <class Input>
+    double secondsFor(const Input& input, int updates)
     {
         list.reserve(input.list.size() + input.candidates.size());
         const auto start = std::chrono::steady_clock::now();
@@ -277,6 +304,251 @@ void frame(int rounds)
         report, previous, previousBest, fixed, 1 / fixed, small, crafted);
 }
 
+// A job of the layouts and game modes, by name, behind one interface, so
+// that peers found at configure time join the same rounds.
+struct Contestant {
+    std::string name;
+    bool peer; // one of the flat maps and sets: FrameUpdater is measured against the best
+    std::function<double(const layouts::Input&, int)> secondsFor;
+    // The game loop: a fresh state for every aura, and all auras' updates
+    // of one frame, returning the seconds they took and the lists after.
+    std::function<void()> resetAuras;
+    std::function<double(const std::vector<shapes::Ids>&)> frame;
+    std::function<const std::vector<shapes::Ids>&()> members;
+};
+
+template <class Job>
+Contestant contestant(std::string name, bool peer)
+{
+    auto kept = std::make_shared<Kept<Job>>();
+    struct Auras {
+        std::vector<Job> jobs;
+        std::vector<frame_jobs::Changes> changes;
+        std::vector<shapes::Ids> lists;
+    };
+    auto auras = std::make_shared<Auras>();
+    return {std::move(name), peer,
+        [kept](
+            const layouts::Input& input, int updates) { return kept->secondsFor(input, updates); },
+        [auras] {
+            auras->jobs = std::vector<Job>(game_loop::auraCount);
+            auras->changes = std::vector<frame_jobs::Changes>(game_loop::auraCount);
+            auras->lists = std::vector<shapes::Ids>(game_loop::auraCount);
+        },
+        [auras](const std::vector<shapes::Ids>& candidates) {
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t a = 0; a < candidates.size(); ++a) {
+                auras->jobs[a].run(auras->lists[a], candidates[a], auras->changes[a]);
+            }
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        },
+        [auras]() -> const std::vector<shapes::Ids>& { return auras->lists; }};
+}
+
+std::vector<Contestant> contestants()
+{
+    std::vector<Contestant> list {
+        contestant<frame_jobs::FrameJob<true>>("FrameUpdater", false),
+        contestant<frame_jobs::ClassJob<AttackBoostFixed>>("AttackBoostFixed", false),
+    };
+#ifdef ATTACK_BOOST_BENCH_BOOST
+    list.push_back(
+        contestant<frame_jobs::MarksJob<boost::unordered_flat_map<std::int32_t, std::uint8_t>>>(
+            "boost map of marks", true));
+    list.push_back(contestant<frame_jobs::FlatSetsJob<boost::unordered_flat_set<std::int32_t>>>(
+        "boost flat sets", true));
+#endif
+#ifdef ATTACK_BOOST_BENCH_ABSL
+    list.push_back(
+        contestant<frame_jobs::MarksJob<absl::flat_hash_map<std::int32_t, std::uint8_t>>>(
+            "absl map of marks", true));
+    list.push_back(contestant<frame_jobs::FlatSetsJob<absl::flat_hash_set<std::int32_t>>>(
+        "absl flat sets", true));
+#endif
+    return list;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds for one update by each contestant, on its input, in every round:
+// each times a batch of about 2 ms, in an order that turns from round to
+// round, so that the ratios of one round compare what ran under one load.
+std::vector<std::vector<double>> interleaved(
+    std::vector<Contestant*>& list, const std::vector<const layouts::Input*>& inputs, int rounds)
+{
+    std::vector<int> batch(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const double once = list[k]->secondsFor(*inputs[k], 1);
+        batch[k] = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
+    }
+    std::vector<std::vector<double>> seconds(static_cast<std::size_t>(rounds));
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double>& t = seconds[static_cast<std::size_t>(round)];
+        t.resize(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(round)) % list.size();
+            t[k] = list[k]->secondsFor(*inputs[k], batch[k]) / batch[k];
+        }
+    }
+    return seconds;
+}
+
+void layoutsMode(int rounds)
+{
+    std::vector<Contestant> all = contestants();
+    // FrameUpdater once more, on dense runs of the same size and order, in the
+    // same rounds.
+    Contestant dense = contestant<frame_jobs::FrameJob<true>>("FrameUpdater on dense runs", false);
+    std::printf("FrameUpdater on each layout, warm, with its report: medians of the ratios in "
+                "%d interleaved rounds; the best peer of:",
+        rounds);
+    for (const Contestant& c : all) {
+        if (c.peer) {
+            std::printf(" %s;", c.name.c_str());
+        }
+    }
+    std::printf("\n");
+    double worstPeer = 0;
+    double bestPeer = 1e9;
+    double worstDense = 0;
+    double worstFixed = 1e9;
+    for (const std::uint32_t n : {2000U, 20000U, 256000U}) {
+        for (const bool shuffled : {false, true}) {
+            const layouts::Input denseInput = layouts::update(layouts::all().front(), n, shuffled);
+            for (const layouts::Layout& layout : layouts::all()) {
+                const layouts::Input input = layouts::update(layout, n, shuffled);
+                std::vector<Contestant*> list;
+                std::vector<const layouts::Input*> inputs;
+                for (Contestant& c : all) {
+                    list.push_back(&c);
+                    inputs.push_back(&input);
+                }
+                list.push_back(&dense);
+                inputs.push_back(&denseInput);
+                const std::vector<std::vector<double>> t = interleaved(list, inputs, rounds);
+                std::vector<double> toPeer;
+                std::vector<double> toDense;
+                std::vector<double> fixed;
+                std::vector<double> microseconds;
+                for (const std::vector<double>& round : t) {
+                    double best = 0;
+                    for (std::size_t k = 0; k < all.size(); ++k) {
+                        if (all[k].peer && (best == 0 || round[k] < best)) {
+                            best = round[k];
+                        }
+                    }
+                    toPeer.push_back(best != 0 ? round[0] / best : 0);
+                    toDense.push_back(round[0] / round.back());
+                    fixed.push_back(round[1] / round[0]);
+                    microseconds.push_back(round[0] * 1e6);
+                }
+                const double peer = median(toPeer);
+                std::printf("%-44s N = %-6u %-8s %9.1f us; / best peer %.2f; / dense %.2f; "
+                            "AttackBoostFixed / it %.1f\n",
+                    layout.name.c_str(), n, shuffled ? "shuffled" : "ordered", median(microseconds),
+                    peer, median(toDense), median(fixed));
+                std::fflush(stdout);
+                if (peer != 0) {
+                    worstPeer = std::max(worstPeer, peer);
+                    bestPeer = std::min(bestPeer, peer);
+                }
+                worstDense = std::max(worstDense, median(toDense));
+                worstFixed = std::min(worstFixed, median(fixed));
+            }
+        }
+    }
+    std::printf("FrameUpdater / best peer: %.2f to %.2f; / dense runs: at most %.2f; "
+                "AttackBoostFixed / FrameUpdater: at least %.1f\n",
+        bestPeer, worstPeer, worstDense, worstFixed);
+}
+
+void gameMode(int frames)
+{
+    std::vector<Contestant> list = contestants();
+    for (Contestant& c : list) {
+        c.resetAuras();
+    }
+    game_loop::World world(2027);
+    std::vector<shapes::Ids> candidates;
+    constexpr int warm = 10;
+    std::vector<std::vector<double>> seconds(list.size());
+    std::vector<std::vector<double>> ratios(list.size());
+    for (int f = 0; f < frames + warm; ++f) {
+        world.step(candidates);
+        std::vector<double> t(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(f)) % list.size();
+            t[k] = list[k].frame(candidates);
+        }
+        for (std::size_t k = 1; k < list.size(); ++k) {
+            if (list[k].members() != list[0].members()) {
+                std::fprintf(
+                    stderr, "%s and FrameUpdater disagree in frame %d\n", list[k].name.c_str(), f);
+                std::exit(1);
+            }
+        }
+        if (f >= warm) {
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                seconds[k].push_back(t[k]);
+                ratios[k].push_back(t[0] / t[k]);
+            }
+        }
+    }
+    std::printf("The game loop, %d frames after %d: all auras' updates in a frame, medians\n",
+        frames, warm);
+    double worst = 0;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const double r = median(ratios[k]);
+        std::printf("%-20s %8.1f us per frame; FrameUpdater / it %.3f\n", list[k].name.c_str(),
+            median(seconds[k]) * 1e6, r);
+        if (list[k].peer) {
+            worst = std::max(worst, r);
+        }
+    }
+    std::printf("FrameUpdater / the best peer: %.3f\n", worst);
+}
+
+// B + C independent random reads of a table of FrameUpdater's size, the loads
+// summed so that the processor may overlap them all, and the same list copy.
+void readsMode(int rounds)
+{
+    constexpr std::int32_t n = 256000;
+    const shapes::Input input = shapes::random(n);
+    std::size_t slots = 16;
+    while (slots < 2 * (input.list.size() + input.candidates.size())) {
+        slots *= 2;
+    }
+    const std::vector<std::uint64_t> table(slots, 1);
+    std::mt19937 engine(3);
+    std::uniform_int_distribution<std::size_t> pick(0, slots - 1);
+    std::vector<std::uint32_t> reads(input.list.size() + input.candidates.size());
+    for (std::uint32_t& read : reads) {
+        read = static_cast<std::uint32_t>(pick(engine));
+    }
+    shapes::Ids list;
+    list.reserve(reads.size());
+    const auto readLoop = [&](int updates) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < updates; ++i) {
+            list.assign(input.list.begin(), input.list.end());
+            std::uint64_t sum = 0;
+            for (const std::uint32_t read : reads) {
+                sum += table[read];
+            }
+            sink = static_cast<std::size_t>(sum) + list.size();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    Kept<frame_jobs::FrameJob<true>> updater;
+    const Ratio r = alternate(
+        [&](int updates) { return updater.secondsFor(input, updates); }, readLoop, rounds);
+    print("random N = 256000 / B + C random reads", r);
+}
+
 } // namespace
 
 // An allocation failure ends the program uncaught, as it should here.
@@ -294,8 +566,15 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         sweep(rounds);
     } else if (mode == "frame") {
         frame(rounds);
+    } else if (mode == "layouts") {
+        layoutsMode(argc > 2 ? rounds : 11);
+    } else if (mode == "game") {
+        gameMode(argc > 2 ? rounds : 300);
+    } else if (mode == "reads") {
+        readsMode(rounds);
     } else {
-        std::fprintf(stderr, "usage: compare small|previous|crafted|sweep|frame [rounds]\n");
+        std::fprintf(stderr,
+            "usage: compare small|previous|crafted|sweep|frame|layouts|game|reads [rounds]\n");
         return 2;
     }
     return 0;

@@ -10,6 +10,12 @@
 //   compaction with a look-up in the first, and an insertion in the second
 //   for each candidate, whose success makes it new. Its report is two
 //   vectors, kept too.
+// - MarksJob: the same on one flat map of marks, as a careful user writes it
+//   (boost::unordered_flat_map, absl::flat_hash_map): reserved for B + C and
+//   cleared between updates; each listed id marked listed, with a pointer to
+//   its mark kept for the compaction (the map is not rehashed, so the
+//   pointers stay valid); each candidate marked, the ones it inserts new;
+//   then the compaction reads each listed entry's mark.
 #pragma once
 
 #include "previous/v1_3/frame_updater.hpp"
@@ -134,6 +140,50 @@ public:
 private:
     Set candidateSet_;
     Set listedSet_;
+};
+
+template <class Map>
+class MarksJob {
+public:
+    void run(Ids& list, const Ids& candidates, Changes& report)
+    {
+        constexpr std::uint8_t listed = 1;
+        constexpr std::uint8_t candidate = 2;
+        VectorChanges& changes = report.vectors;
+        marks_.clear();
+        marks_.reserve(list.size() + candidates.size());
+        markOf_.resize(list.size());
+        changes.entered.clear();
+        changes.left.clear();
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            std::uint8_t& mark = marks_[list[j]];
+            mark |= listed;
+            markOf_[j] = &mark;
+        }
+        for (const std::int32_t id : candidates) {
+            const auto [at, inserted] = marks_.try_emplace(id, candidate);
+            if (inserted) {
+                changes.entered.push_back(id);
+            } else {
+                at->second |= candidate;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            const std::int32_t id = list[j];
+            if ((*markOf_[j] & candidate) != 0) {
+                list[kept++] = id;
+            } else {
+                changes.left.push_back(id);
+            }
+        }
+        list.resize(kept);
+        list.insert(list.end(), changes.entered.begin(), changes.entered.end());
+    }
+
+private:
+    Map marks_;
+    std::vector<std::uint8_t*> markOf_;
 };
 
 } // namespace frame_jobs

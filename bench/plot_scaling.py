@@ -41,13 +41,15 @@ UPDATERS = {  # name: (label, line style, line width)
     "fixed_warm": ("AttackBoostFixed, kept warm", "-", 1.2),
     "boost_flat_warm": ("the frame job on boost::unordered_flat_set, warm", "--", 1.0),
     "absl_flat_warm": ("the frame job on absl::flat_hash_set, warm", "--", 1.0),
+    "boost_marks_warm": ("the frame job on one boost::unordered_flat_map of marks, warm", "--", 1.0),
+    "absl_marks_warm": ("the frame job on one absl::flat_hash_map of marks, warm", "--", 1.0),
 }
 FIT_FROM = 2000
 SMALL = [1, 2, 4, 8, 16, 32, 64]
 SMALL_SHAPES = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed"]
 CRAFTED = ["colliding_candidates", "colliding_list", "colliding_lookups", "colliding_rehash_timed"]
 # Crafted against FrameUpdater's table.
-FRAME_CRAFTED = ["colliding_table", "colliding_folded"]
+FRAME_CRAFTED = ["colliding_table", "colliding_folded", "colliding_rotation"]
 HONEST = ["self_check", "disjoint", "unchanged", "from_empty", "one_changed", "front_removals",
           "duplicates", "random"]
 SWEEP = "size_sweep_"  # shapes timed around each bucket count: a table, not a panel
@@ -68,6 +70,7 @@ TITLES = {
     "colliding_rehash_timed": "crafted: timed to the rehashes",
     "colliding_table": "crafted: one slot of FrameUpdater's table",
     "colliding_folded": "crafted: one slot, folded or not",
+    "colliding_rotation": "crafted: one slot once rotated",
     "steady_frames": "steady frames: one object, one unit changing",
 }
 
@@ -347,7 +350,8 @@ def frame_table(times):
             cells["us"].append(f"{f:,.1f} µs" if f is not None else "–")
             cells["report"].append(ratio(f, at("frame_no_report", shape, n)))
             cells["fixed"].append(ratio(at("fixed_warm", shape, n), f))
-            flats = [x for x in (at("boost_flat_warm", shape, n), at("absl_flat_warm", shape, n)) if x]
+            flats = [x for x in (at(job, shape, n) for job in ("boost_flat_warm", "absl_flat_warm",
+                                                              "boost_marks_warm", "absl_marks_warm")) if x]
             cells["flat"].append(ratio(f, min(flats)) if flats else "–")
         k = exponent(frame)
         rows.append(f"| {shape.replace('_', ' ')} | {' / '.join(cells['us'])} "

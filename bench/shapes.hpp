@@ -176,6 +176,19 @@ inline Input collidingFolded(std::int32_t n)
     return input;
 }
 
+// Aimed at the table's rotation: multiples of 2^16 where it samples, ids that
+// share one index once rotated everywhere else (tests/fixtures.hpp). Half of
+// the list kept, as many new.
+inline Input collidingRotation(std::int32_t n)
+{
+    const auto size = static_cast<std::size_t>(n);
+    Input input {fixtures::aimedAtTheRotation(size, 0), {}};
+    input.candidates.assign(input.list.begin(), input.list.begin() + n / 2);
+    input.candidates = concat(std::move(input.candidates),
+        fixtures::aimedAtTheRotation(size - size / 2, static_cast<std::uint32_t>(n)));
+    return input;
+}
+
 struct Shape {
     std::string name;
     Input (*make)(std::int32_t n);
@@ -203,6 +216,7 @@ inline const std::vector<Shape>& all()
         {"colliding_rehash_timed", rehashTimed, craftedMaxN},
         {"colliding_table", collidingTable, craftedMaxN},
         {"colliding_folded", collidingFolded, craftedMaxN},
+        {"colliding_rotation", collidingRotation, craftedMaxN},
     };
     return list;
 }

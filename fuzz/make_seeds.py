@@ -88,10 +88,13 @@ SEEDS = {
     "colliding_candidate_set_libcxx": seed(multiples(307, 1, 300), multiples(307, 1, 300)),
     "few_candidates_one_residue_libcxx": seed(multiples(16, 257, 480), multiples(16, 1, 16)),
     "colliding_grown_set_libcxx": seed(multiples(797, 1, 500), run(1, 200)),
-    # FrameUpdater's table: 600 ids take 2,048 slots, and multiples of 4,096
-    # share its slot 0 until the bits above are folded in; 48 ids take 128
-    # slots, and these collide folded too, until the table is keyed.
-    "frame_repeated_low_bits": seed(multiples(4096, 1, 300), multiples(4096, 151, 300)),
+    # FrameUpdater's table: 640 ids take 2,048 slots, and runs of 32 ids 2,048
+    # apart share its first 40 slots (32 varying low bits are too many for
+    # the table to rotate out) until the bits above are folded in; 48 ids
+    # take 128 slots, and these collide folded too, until the table is keyed.
+    "frame_repeated_low_bits": seed(
+        b"".join(run(k * 2048, 32) for k in range(1, 11)),
+        b"".join(run(k * 2048 + 8, 32) for k in range(1, 11))),
     "frame_colliding_folded": seed(
         progression(COLLIDING_START, COLLIDING_STEP, 24),
         progression(COLLIDING_START, COLLIDING_STEP, 12)

@@ -129,11 +129,13 @@ inline unsigned frameTableBits(std::size_t ids)
     return bits;
 }
 
-// count ids that FrameUpdater's table, of 2^bits slots, puts in 16 slots with
+// count ids that FrameUpdater's table, of 2^bits slots, puts in 32 slots with
 // the identity, and in a window as small as 32-bit ids allow with the bits
 // above folded in: in the blocks whose shift (the Fibonacci hash of the block)
-// falls in the window, the ids with the same low bits. What someone who read
-// the table's code would pick to make it walk long runs.
+// falls in the window, the ids with the same low bits. 32 low values, not
+// fewer: a field of up to 4 varying low bits under constant ones is what the
+// table's rotation takes out of its index. What someone who read the table's
+// code would pick to make it walk long runs.
 inline Ids collidingInFrameTable(unsigned bits, std::int32_t count)
 {
     const std::uint32_t size = 1U << bits;
@@ -143,7 +145,7 @@ inline Ids collidingInFrameTable(unsigned bits, std::int32_t count)
             if ((block * 0x9E3779B1U) >> (32U - bits) >= window) {
                 continue;
             }
-            for (std::uint32_t low = 0; low < 16; ++low) {
+            for (std::uint32_t low = 0; low < 32; ++low) {
                 ids.push_back(static_cast<std::int32_t>(block * size + low));
             }
             if (static_cast<std::int32_t>(ids.size()) >= count) {
@@ -152,6 +154,62 @@ inline Ids collidingInFrameTable(unsigned bits, std::int32_t count)
             }
         }
     }
+}
+
+// count ids that FrameUpdater's table, of 2^bits slots, puts in 32 slots with
+// the identity, and spreads once the bits above are folded in: 32 low values
+// in each of many table-sized blocks (32, so that the rotation leaves them be,
+// as above).
+inline Ids sharingLowBits(unsigned bits, std::int32_t count)
+{
+    Ids ids;
+    for (std::uint32_t block = 1; static_cast<std::int32_t>(ids.size()) < count; ++block) {
+        for (std::uint32_t low = 0; low < 32 && static_cast<std::int32_t>(ids.size()) < count;
+             ++low) {
+            ids.push_back(static_cast<std::int32_t>((block << bits) | low));
+        }
+    }
+    return ids;
+}
+
+// The positions of ids[0, n) that FrameUpdater's table samples to choose the
+// low bits it rotates out of its index: splitmix64's outputs for 1 to 16,
+// high halves, as fractions of n.
+inline std::vector<std::size_t> sampledPositions(std::size_t n)
+{
+    std::vector<std::size_t> positions;
+    for (std::uint64_t k = 1; k <= 16 && n != 0; ++k) {
+        std::uint64_t x = k + 0x9E3779B97F4A7C15U;
+        x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9U;
+        x = (x ^ (x >> 27U)) * 0x94D049BB133111EBU;
+        x ^= x >> 31U;
+        positions.push_back(static_cast<std::size_t>(((x >> 32U) * n) >> 32U));
+    }
+    return positions;
+}
+
+// n ids for the list or the candidates of an update, aimed at the table's
+// rotation: at the positions it samples (and the first), multiples of 2^16,
+// so that it rotates 16 bits out; everywhere else ids with the same bits
+// above bit 16 and distinct low bits, which all share one index once
+// rotated. What someone who read the table's code would pick. `salt` keeps
+// the list's ids and the new candidates' apart.
+inline Ids aimedAtTheRotation(std::size_t n, std::uint32_t salt)
+{
+    Ids ids(n);
+    std::vector<bool> sampled(n, false);
+    for (const std::size_t at : sampledPositions(n)) {
+        sampled[at] = true;
+    }
+    if (n != 0) {
+        sampled[0] = true;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const auto k = static_cast<std::uint32_t>(j) + salt;
+        ids[j] = static_cast<std::int32_t>(
+            sampled[j] ? (k + 1U) << 16U : (0x1234U << 16U) | (k & 0xFFFFU));
+    }
+    return ids;
 }
 
 } // namespace fixtures

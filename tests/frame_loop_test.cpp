@@ -43,8 +43,8 @@ Ids idsFor(Restart restart, unsigned bits, std::int32_t n)
     switch (restart) {
     case Restart::none:
         return fixtures::iota(1000, 1000 + n - 1);
-    case Restart::toFolded: // one slot under the identity: multiples of 2^20
-        return fixtures::multiplesOf(1 << 20, n);
+    case Restart::toFolded: // 32 slots under the identity, spread when folded
+        return fixtures::sharingLowBits(bits, n);
     case Restart::toKeyed:
         break;
     }

@@ -69,15 +69,12 @@ std::vector<CraftedCase> craftedCases(std::int32_t n)
         fixtures::frameTableBits(2 * static_cast<std::size_t>(n)), n + n / 2);
     const Ids bothList(both.begin(), both.begin() + n);
     const Ids bothNew(both.begin() + n, both.end());
+    const auto nn = static_cast<std::size_t>(n);
     return {
-        // Multiples of powers of two share the low bits that the identity
-        // indexes by; the fold spreads them.
-        {"multiples of 2^16", scaled(fixtures::iota(1, n), 1 << 16),
-            scaled(fixtures::iota(n / 2, n + n / 2), 1 << 16), SlotHash::folded, true},
-        {"multiples of 2^20, wrapping", scaled(fixtures::iota(1, n), 1 << 20),
-            scaled(fixtures::iota(1, n), 1 << 20), SlotHash::folded, true},
-        {"multiples of 2^24, plus one, wrapping", scaled(fixtures::iota(1, n), 1 << 24, 1),
-            scaled(half, 1 << 24, 1), SlotHash::folded, true},
+        // Ids that the rotation, chosen from a sample, puts at one index.
+        {"aimed at the rotation", fixtures::aimedAtTheRotation(nn, 0),
+            fixtures::aimedAtTheRotation(nn, static_cast<std::uint32_t>(n / 2)), SlotHash::folded,
+            true},
         {"colliding with and without the fold", bothList,
             fixtures::concat(Ids(bothList.begin(), bothList.begin() + n / 2), bothNew),
             SlotHash::keyed, true},
@@ -90,11 +87,13 @@ std::vector<CraftedCase> craftedCases(std::int32_t n)
     };
 }
 
-// Honest ids: one run anywhere, across 0 too, and random ids, which must
-// keep the identity; several runs far apart, which are placed apart as their
-// blocks hash, and may then meet, but must cost no more than crafted ids.
+// Honest ids: one run anywhere, across 0 too, aligned, tagged or handles, and
+// random ids, which must keep the identity; several runs far apart, which are
+// placed apart as their blocks hash, and may then meet, but must cost no more
+// than crafted ids.
 std::vector<CraftedCase> honestCases(std::int32_t n)
 {
+    const Ids half = fixtures::iota(1, n / 2);
     std::mt19937 engine(5);
     Ids random(static_cast<std::size_t>(n));
     for (std::int32_t& id : random) {
@@ -111,6 +110,14 @@ std::vector<CraftedCase> honestCases(std::int32_t n)
         }
         return ids;
     };
+    // Handles: an index above 8 bits of generation, from 0 to 2.
+    const auto handles = [](std::int32_t first, std::int32_t count) {
+        Ids ids = fixtures::iota(first, first + count - 1);
+        for (std::int32_t& id : ids) {
+            id = (id << 8) | (id * 7 % 3);
+        }
+        return ids;
+    };
     return {
         {"one run", fixtures::iota(1, n),
             fixtures::concat(fixtures::iota(n / 2, n), fixtures::iota(n + 1, n + n / 2)),
@@ -118,6 +125,16 @@ std::vector<CraftedCase> honestCases(std::int32_t n)
         {"one run sharing the high bits", fixtures::iota(0x7FFF0000, 0x7FFF0000 + n - 1),
             fixtures::iota(0x7FFF0000 + n / 2, 0x7FFF0000 + n + n / 2), SlotHash::identity, true},
         {"one run across 0", fixtures::iota(-n, -1), fixtures::iota(-n / 2, n / 2),
+            SlotHash::identity, true},
+        // Low bits that no id differs in, or a generation field under the
+        // index, are rotated out: the index is a run again.
+        {"multiples of 2^16", scaled(fixtures::iota(1, n), 1 << 16),
+            scaled(fixtures::iota(n / 2, n + n / 2), 1 << 16), SlotHash::identity, true},
+        {"multiples of 2^24, plus one, wrapping", scaled(fixtures::iota(1, n), 1 << 24, 1),
+            scaled(half, 1 << 24, 1), SlotHash::identity, true},
+        {"tag bits: 16 k + 5", scaled(fixtures::iota(1, n), 16, 5),
+            scaled(fixtures::iota(n / 2, n + n / 2), 16, 5), SlotHash::identity, true},
+        {"handles with a generation in the low 8 bits", handles(1, n), handles(n / 2, n),
             SlotHash::identity, true},
         {"random 32-bit ids", random, Ids(random.begin(), random.begin() + n / 2),
             SlotHash::identity, true},

@@ -12,7 +12,9 @@
 //   table is emptied for the next update by counting the generation up, in
 //   O(1), and the memory is kept from update to update.
 // - Slots are found from the id itself: ids that games hand out in runs land
-//   in neighbouring slots and keep the locality of the list.
+//   in neighbouring slots and keep the locality of the list. Low bits that
+//   the ids do not differ in (aligned values, tag bits, the generation of
+//   handles), read off a sample of them, are rotated out of the index first.
 // - Every probe past an id's home slot is counted. Ids whose low bits repeat
 //   make the count run past a budget linear in B + C; the passes then start
 //   again with the bits above folded in, and, should those collide too, with
@@ -25,6 +27,7 @@
 #include "id_hash.hpp"
 #include "language.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -123,13 +126,30 @@ using Slot = std::uint64_t;
 
 // How ids find their slots, from the fastest to the safest.
 // - identity: the id's low bits, so that the ids of a run, which games hand
-//   out, fill neighbouring slots;
+//   out, fill neighbouring slots; after the low bits that the ids share are
+//   rotated out;
 // - folded: the same, shifted by a hash of the bits above, for ids whose low
-//   bits repeat: runs a multiple of the table's size apart, multiples of a
-//   power of two;
-// - keyed: multiply-add with the process's secret key (id_hash.hpp), then a
-//   mixing round, which no choice of ids defeats but by chance.
+//   bits repeat: runs a multiple of the table's size apart, ranges of ids far
+//   apart;
+// - keyed: a hash keyed by the process's secret (id_hash.hpp, keyedSlot
+//   below), which no choice of ids defeats but by chance.
 enum class SlotHash { identity, folded, keyed };
+
+// The keyed hash's slot for x, in a table of 2^bits slots, from the key's two
+// words: the id, xored with one word, times the other (forced odd), its high
+// half folded into the low by xor, times a fixed odd constant, the top bits.
+// Two multiplications, and linear probing stays short on structured ids
+// (runs, progressions, multiples of a bucket count) under every key tried:
+// one multiplication alone, folded or not, piled them into long runs of
+// slots under about one key in two hundred.
+inline std::size_t keyedSlot(
+    std::uint32_t x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
+{
+    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
+    h ^= h >> 32U;
+    h *= 0x9E3779B97F4A7C15U;
+    return narrowTo<std::size_t>(h >> (64U - bits));
+}
 
 // What the last update did with the table, for tests and the benchmark.
 struct TableReport {
@@ -214,6 +234,9 @@ public:
     {
         TableReport local;
         local.slots = std::size_t {1} << bits_;
+        // Small tables stay in the first cache level whatever their ids, and
+        // their updates are short: the sample is not worth its time there.
+        rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate(list, b, candidates, c) : 0U;
         // Budget: linear probing at half load reads about 1.5 slots past the
         // home slot for a miss and 0.5 for a hit, whatever B and C are; four
         // per operation is far above what honest ids need.
@@ -231,8 +254,10 @@ public:
             bool done = true;
             switch (hash_) {
             case SlotHash::identity:
-                done = insertPasses<SlotHash::identity>(
-                    list, b, candidates, c, stageTo, budget, probes, staged);
+                done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
+                           list, b, candidates, c, stageTo, budget, probes, staged)
+                                      : insertPasses<SlotHash::identity>(
+                                          list, b, candidates, c, stageTo, budget, probes, staged);
                 break;
             case SlotHash::folded:
                 done = insertPasses<SlotHash::folded>(
@@ -293,6 +318,62 @@ public:
     void useKey(const HashKey& key) noexcept { key_ = &key; }
 
 private:
+    // The low bits to rotate out of the identity's index, read off 16 ids of
+    // the list and 16 of the candidates, at positions of no pattern, so that
+    // the sampled ids of a run differ in their low bits as others do. Bits
+    // that no sampled id differs in go: aligned values, tag bits, handles of
+    // one generation.
+    // So does a short field of a few varying bits under a run of constant
+    // ones: the generation of handles, with their index above it. What is
+    // left, the part that varies most, indexes the table. A wrong guess
+    // costs probes, which the budget bounds.
+    static unsigned lowBitsToRotate(const std::int32_t* list, std::size_t b,
+        const std::int32_t* candidates, std::size_t c) noexcept
+    {
+        if (b + c < 2) {
+            return 0;
+        }
+        const auto first = static_cast<std::uint32_t>(b != 0 ? list[0] : candidates[0]);
+        std::uint32_t differ = 0;
+        const auto sample = [&](const std::int32_t* ids, std::size_t n) {
+            for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
+                const auto at
+                    = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
+                differ |= static_cast<std::uint32_t>(ids[at]) ^ first;
+            }
+        };
+        sample(list, b);
+        sample(candidates, c);
+        if (differ == 0) {
+            return 0;
+        }
+        const unsigned lowest = countTrailingZeros(differ);
+        const std::uint32_t constantAbove = ~(differ >> lowest);
+        if (constantAbove == 0) { // every bit from the lowest up varies
+            return lowest;
+        }
+        const unsigned fieldEnd = lowest + countTrailingZeros(constantAbove);
+        if (fieldEnd >= 32 || (differ >> fieldEnd) == 0) {
+            return lowest;
+        }
+        const unsigned next = fieldEnd + countTrailingZeros(differ >> fieldEnd);
+        return fieldEnd - lowest <= 4 && next - fieldEnd >= 4 ? next : lowest;
+    }
+
+    // The identity rotates only in tables of at least 1,024 slots.
+    static constexpr unsigned rotateFromBits = 10;
+
+    // Where lowBitsToRotate samples, as fractions of the length times 2^32:
+    // splitmix64's outputs for 1 to 16, high halves. Not the golden ratio's
+    // multiples:
+    // for some lengths (1,000 is one) those fall on even positions only, and
+    // a run of ids then looks as if its lowest bit never changed.
+    static constexpr unsigned sampleCount = 16;
+    static constexpr std::array<std::uint32_t, sampleCount> samplePositions {0x910A2DECU,
+        0x975835DEU, 0x1D0B14E4U, 0x6E73E372U, 0x63033B0CU, 0xBD64A5D9U, 0x63CBE1E4U, 0x9E5651B0U,
+        0xAEAF52FEU, 0x088712BEU, 0x50F5647DU, 0x943FF9FCU, 0xC4CA37B7U, 0x6AA9D614U, 0x875B9307U,
+        0x5DE186DCU};
+
     // The last generation before the table is cleared: 30 bits.
     static constexpr std::uint32_t lastGeneration = (std::uint32_t {1} << 30U) - 1;
 
@@ -327,8 +408,10 @@ private:
     }
 
     // The table as one update probes it, in locals: the slots' stores could
-    // otherwise alias the members, and each probe would read them again.
-    template <SlotHash hash>
+    // otherwise alias the members, and each probe would read them again. With
+    // rotates, the identity's index is taken after the id is rotated right by
+    // rotation bits (0 < rotation < 32).
+    template <SlotHash hash, bool rotates = false>
     struct Probe {
         Slot* slots;
         std::size_t mask;
@@ -336,11 +419,14 @@ private:
         unsigned bits;
         std::uint64_t multiplier;
         std::uint64_t increment;
+        unsigned rotation;
 
         [[nodiscard]] std::size_t home(std::int32_t id) const noexcept
         {
             const auto x = static_cast<std::uint32_t>(id);
-            if constexpr (hash == SlotHash::identity) {
+            if constexpr (hash == SlotHash::identity && rotates) {
+                return ((x >> rotation) | (x << (32U - rotation))) & mask;
+            } else if constexpr (hash == SlotHash::identity) {
                 return x & mask;
             } else if constexpr (hash == SlotHash::folded) {
                 // Shifted by the Fibonacci hash of the table-sized block the
@@ -353,15 +439,7 @@ private:
                 const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
                 return (x + shift) & mask;
             } else {
-                // The key's multiply-add, then a mixing round: multiply-add-
-                // shift alone is only pairwise independent, and linear probing
-                // needs more on structured ids (runs, progressions), which it
-                // can otherwise pile into long runs of slots for some keys.
-                std::uint64_t h = multiplier * x + increment;
-                h ^= h >> 31U;
-                h *= 0xBF58476D1CE4E5B9U;
-                h ^= h >> 29U;
-                return narrowTo<std::size_t>(h >> (64U - bits));
+                return keyedSlot(x, multiplier, increment, bits);
             }
         }
 
@@ -406,7 +484,7 @@ private:
     static constexpr std::size_t prefetchDistance = 64;
     static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
 
-    template <SlotHash hash>
+    template <SlotHash hash, bool rotates = false>
     bool insertPasses(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
         std::size_t c, std::int32_t* stageTo, std::uint64_t budget, std::uint64_t& probes,
         std::size_t& staged) noexcept
@@ -416,18 +494,18 @@ private:
             multiplier_ = key.multiplier;
             increment_ = key.increment;
         }
-        const Probe<hash> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
-            Slot {generation_} << 34U, bits_, multiplier_, increment_};
+        const Probe<hash, rotates> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
+            Slot {generation_} << 34U, bits_, multiplier_, increment_, rotation_};
         if (bits_ >= prefetchFromBits) {
-            return insertPasses<hash, true>(
+            return insertPasses<hash, rotates, true>(
                 probe, list, b, candidates, c, stageTo, budget, probes, staged);
         }
-        return insertPasses<hash, false>(
+        return insertPasses<hash, rotates, false>(
             probe, list, b, candidates, c, stageTo, budget, probes, staged);
     }
 
-    template <SlotHash hash, bool prefetch>
-    bool insertPasses(const Probe<hash>& probe, const std::int32_t* list, std::size_t b,
+    template <SlotHash hash, bool rotates, bool prefetch>
+    bool insertPasses(const Probe<hash, rotates>& probe, const std::int32_t* list, std::size_t b,
         const std::int32_t* candidates, std::size_t c, std::int32_t* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
     {
@@ -542,6 +620,7 @@ private:
     unsigned bits_ = 0;
     SlotHash hash_ = SlotHash::identity;
     unsigned updatesSinceEscalation_ = 0;
+    unsigned rotation_ = 0; // of the ids, for the identity, in this update
 };
 
 } // namespace detail

@@ -12,6 +12,7 @@
 
 #include "../version.hpp"
 
+#include <cstdint>
 #include <new>
 
 #if defined(__cpp_exceptions) || defined(_CPPUNWIND)
@@ -28,8 +29,8 @@
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting and the release (v1_4_exceptions,
-// v1_4_no_exceptions). A game may link translation units built with and
+// namespace named after that setting and the release (v1_5_exceptions,
+// v1_5_no_exceptions). A game may link translation units built with and
 // without -fno-exceptions, or against two releases; with one name for all,
 // the linker would keep one copy of each inline function, and code built to
 // throw could run a body built without cleanups. Named apart, each keeps its
@@ -56,6 +57,20 @@ template <class To, class From>
 constexpr To narrowTo(From value) noexcept
 {
     return static_cast<To>(value);
+}
+
+// The number of trailing zero bits of a nonzero value.
+constexpr unsigned countTrailingZeros(std::uint32_t value) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctz(value));
+#else
+    unsigned zeros = 0;
+    for (; (value & 1U) == 0; value >>= 1U) {
+        ++zeros;
+    }
+    return zeros;
+#endif
 }
 
 // Without exceptions an allocation failure ends the program, as it does in

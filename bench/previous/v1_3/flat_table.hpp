@@ -389,7 +389,8 @@ private:
         for (std::size_t j = 0; j < end; ++j) {
             if constexpr (prefetch) {
                 if (j + prefetchDistance < b) {
-                    ATTACK_BOOST_V1_3_PREFETCH(probe.slots + probe.home(list[j + prefetchDistance]));
+                    ATTACK_BOOST_V1_3_PREFETCH(
+                        probe.slots + probe.home(list[j + prefetchDistance]));
                 }
             }
             slotOf[j] = static_cast<std::int32_t>(
