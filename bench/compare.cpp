@@ -28,6 +28,11 @@
 //   compare reads [rounds]     FrameUpdater on random 32-bit ids at N = 256,000 / B + C
 //                              independent random reads of a table as large as its
 //                              own, the loads summed
+//   compare wide [rounds]      BasicFrameUpdater<std::uint64_t> on the honest shapes at
+//                              N = 2,000, 20,000 and 256,000, their ids made 64-bit
+//                              handles (the index low or high) or random 64-bit ids, /
+//                              the best of the peer jobs keyed by std::uint64_t; then
+//                              the game loop on 64-bit handles
 // Each round times a batch of updates by one and then by the other, alternating
 // which goes first; each line gives the median and quartiles of the per-round
 // ratios (below 1: the first is faster). One update is what the self-check
@@ -122,11 +127,11 @@ Ratio ratio(const shapes::Input& a, const shapes::Input& b, int rounds)
 }
 
 // A kept job: its updater, report and list live from batch to batch.
-template <class Job>
+template <class Job, class Id = std::int32_t>
 struct Kept {
     Job job;
-    frame_jobs::Changes changes;
-    shapes::Ids list;
+    frame_jobs::ChangesFor<Id> changes;
+    std::vector<Id> list;
 
     template <class Input>
     double secondsFor(const Input& input, int updates)
@@ -304,45 +309,50 @@ void frame(int rounds)
         report, previous, previousBest, fixed, 1 / fixed, small, crafted);
 }
 
-// A job of the layouts and game modes, by name, behind one interface, so
-// that peers found at configure time join the same rounds.
-struct Contestant {
+// A job of the layouts, game and wide modes, by name, behind one interface,
+// so that peers found at configure time join the same rounds.
+template <class Id>
+struct BasicContestant {
+    using Lists = std::vector<std::vector<Id>>;
     std::string name;
     bool peer; // one of the flat maps and sets: FrameUpdater is measured against the best
-    std::function<double(const layouts::Input&, int)> secondsFor;
+    std::function<double(const layouts::BasicInput<Id>&, int)> secondsFor;
     // The game loop: a fresh state for every aura, and all auras' updates
     // of one frame, returning the seconds they took and the lists after.
     std::function<void()> resetAuras;
-    std::function<double(const std::vector<shapes::Ids>&)> frame;
-    std::function<const std::vector<shapes::Ids>&()> members;
+    std::function<double(const Lists&)> frame;
+    std::function<const Lists&()> members;
 };
+using Contestant = BasicContestant<std::int32_t>;
 
-template <class Job>
-Contestant contestant(std::string name, bool peer)
+template <class Job, class Id = std::int32_t>
+BasicContestant<Id> contestant(std::string name, bool peer)
 {
-    auto kept = std::make_shared<Kept<Job>>();
+    using Lists = typename BasicContestant<Id>::Lists;
+    auto kept = std::make_shared<Kept<Job, Id>>();
     struct Auras {
         std::vector<Job> jobs;
-        std::vector<frame_jobs::Changes> changes;
-        std::vector<shapes::Ids> lists;
+        std::vector<frame_jobs::ChangesFor<Id>> changes;
+        Lists lists;
     };
     auto auras = std::make_shared<Auras>();
     return {std::move(name), peer,
-        [kept](
-            const layouts::Input& input, int updates) { return kept->secondsFor(input, updates); },
+        [kept](const layouts::BasicInput<Id>& input, int updates) {
+            return kept->secondsFor(input, updates);
+        },
         [auras] {
             auras->jobs = std::vector<Job>(game_loop::auraCount);
-            auras->changes = std::vector<frame_jobs::Changes>(game_loop::auraCount);
-            auras->lists = std::vector<shapes::Ids>(game_loop::auraCount);
+            auras->changes = std::vector<frame_jobs::ChangesFor<Id>>(game_loop::auraCount);
+            auras->lists = Lists(game_loop::auraCount);
         },
-        [auras](const std::vector<shapes::Ids>& candidates) {
+        [auras](const Lists& candidates) {
             const auto start = std::chrono::steady_clock::now();
             for (std::size_t a = 0; a < candidates.size(); ++a) {
                 auras->jobs[a].run(auras->lists[a], candidates[a], auras->changes[a]);
             }
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         },
-        [auras]() -> const std::vector<shapes::Ids>& { return auras->lists; }};
+        [auras]() -> const Lists& { return auras->lists; }};
 }
 
 std::vector<Contestant> contestants()
@@ -368,6 +378,30 @@ std::vector<Contestant> contestants()
     return list;
 }
 
+// The same jobs on 64-bit ids: FrameUpdater's, and the peers keyed by
+// std::uint64_t.
+std::vector<BasicContestant<std::uint64_t>> wideContestants()
+{
+    using Id = std::uint64_t;
+    std::vector<BasicContestant<Id>> list {
+        contestant<frame_jobs::FrameJob<true, Id>, Id>("FrameUpdater", false),
+    };
+#ifdef ATTACK_BOOST_BENCH_BOOST
+    list.push_back(
+        contestant<frame_jobs::MarksJob<boost::unordered_flat_map<Id, std::uint8_t>>, Id>(
+            "boost map of marks", true));
+    list.push_back(contestant<frame_jobs::FlatSetsJob<boost::unordered_flat_set<Id>>, Id>(
+        "boost flat sets", true));
+#endif
+#ifdef ATTACK_BOOST_BENCH_ABSL
+    list.push_back(contestant<frame_jobs::MarksJob<absl::flat_hash_map<Id, std::uint8_t>>, Id>(
+        "absl map of marks", true));
+    list.push_back(
+        contestant<frame_jobs::FlatSetsJob<absl::flat_hash_set<Id>>, Id>("absl flat sets", true));
+#endif
+    return list;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -377,8 +411,9 @@ double median(std::vector<double> values)
 // Seconds for one update by each contestant, on its input, in every round:
 // each times a batch of about 2 ms, in an order that turns from round to
 // round, so that the ratios of one round compare what ran under one load.
-std::vector<std::vector<double>> interleaved(
-    std::vector<Contestant*>& list, const std::vector<const layouts::Input*>& inputs, int rounds)
+template <class Id>
+std::vector<std::vector<double>> interleaved(std::vector<BasicContestant<Id>*>& list,
+    const std::vector<const layouts::BasicInput<Id>*>& inputs, int rounds)
 {
     std::vector<int> batch(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -466,19 +501,30 @@ void layoutsMode(int rounds)
         bestPeer, worstPeer, worstDense, worstFixed);
 }
 
-void gameMode(int frames)
+// The game loop for each contestant, the units' ids given as Id by idOf;
+// prints each one's time per frame and FrameUpdater's (the first's) ratio to
+// it, and returns the ratio to the best peer.
+template <class Id, class IdOf>
+double gameLoop(std::vector<BasicContestant<Id>>& list, int frames, IdOf idOf)
 {
-    std::vector<Contestant> list = contestants();
-    for (Contestant& c : list) {
+    for (BasicContestant<Id>& c : list) {
         c.resetAuras();
     }
     game_loop::World world(2027);
-    std::vector<shapes::Ids> candidates;
+    std::vector<shapes::Ids> units;
+    typename BasicContestant<Id>::Lists candidates;
     constexpr int warm = 10;
     std::vector<std::vector<double>> seconds(list.size());
     std::vector<std::vector<double>> ratios(list.size());
     for (int f = 0; f < frames + warm; ++f) {
-        world.step(candidates);
+        world.step(units);
+        candidates.resize(units.size());
+        for (std::size_t a = 0; a < units.size(); ++a) {
+            candidates[a].clear();
+            for (const std::int32_t unit : units[a]) {
+                candidates[a].push_back(idOf(unit));
+            }
+        }
         std::vector<double> t(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::size_t k = (i + static_cast<std::size_t>(f)) % list.size();
@@ -509,7 +555,100 @@ void gameMode(int frames)
             worst = std::max(worst, r);
         }
     }
+    return worst;
+}
+
+void gameMode(int frames)
+{
+    std::vector<Contestant> list = contestants();
+    const double worst = gameLoop(list, frames, [](std::int32_t unit) { return unit; });
     std::printf("FrameUpdater / the best peer: %.3f\n", worst);
+}
+
+// 64-bit ids made from the benchmark's 32-bit ones, one to one, as engines
+// hand them out.
+struct WideLayout {
+    const char* name;
+    std::uint64_t (*id)(std::int32_t id);
+};
+
+const std::vector<WideLayout>& wideLayouts()
+{
+    // A unit's generation, 1 to 4, the same for the same id.
+    static const auto generation
+        = [](std::int32_t id) { return 1U + layouts::mix(static_cast<std::uint32_t>(id)) % 4U; };
+    static const std::vector<WideLayout> list {
+        {"handles, index low, generation high",
+            [](std::int32_t id) {
+                return (generation(id) << 32U) | std::uint64_t {static_cast<std::uint32_t>(id)};
+            }},
+        {"handles, index high, generation low",
+            [](std::int32_t id) {
+                return (std::uint64_t {static_cast<std::uint32_t>(id)} << 32U) | generation(id);
+            }},
+        {"random 64-bit ids",
+            [](std::int32_t id) { return layouts::mix(static_cast<std::uint32_t>(id)); }},
+    };
+    return list;
+}
+
+void wideMode(int rounds, int frames)
+{
+    std::vector<BasicContestant<std::uint64_t>> all = wideContestants();
+    std::printf("FrameUpdater on 64-bit ids, warm, with its report: medians of the ratios in %d "
+                "interleaved rounds to the best peer of:",
+        rounds);
+    for (const auto& c : all) {
+        if (c.peer) {
+            std::printf(" %s;", c.name.c_str());
+        }
+    }
+    std::printf("\n");
+    double worst = 0;
+    double best = 1e9;
+    for (const std::int32_t n : {2000, 20000, 256000}) {
+        for (const shapes::Shape& shape : shapes::honest()) {
+            const shapes::Input narrow = shape.make(n);
+            for (const WideLayout& layout : wideLayouts()) {
+                layouts::BasicInput<std::uint64_t> input;
+                for (const std::int32_t id : narrow.list) {
+                    input.list.push_back(layout.id(id));
+                }
+                for (const std::int32_t id : narrow.candidates) {
+                    input.candidates.push_back(layout.id(id));
+                }
+                std::vector<BasicContestant<std::uint64_t>*> list;
+                std::vector<const layouts::BasicInput<std::uint64_t>*> inputs;
+                for (auto& c : all) {
+                    list.push_back(&c);
+                    inputs.push_back(&input);
+                }
+                std::vector<double> toPeer;
+                std::vector<double> microseconds;
+                for (const std::vector<double>& round : interleaved(list, inputs, rounds)) {
+                    double fastest = 0;
+                    for (std::size_t k = 1; k < all.size(); ++k) {
+                        if (fastest == 0 || round[k] < fastest) {
+                            fastest = round[k];
+                        }
+                    }
+                    toPeer.push_back(fastest != 0 ? round[0] / fastest : 0);
+                    microseconds.push_back(round[0] * 1e6);
+                }
+                const double peer = median(toPeer);
+                std::printf("%-14s %-38s N = %-6d %9.1f us; / best peer %.2f\n", shape.name.c_str(),
+                    layout.name, n, median(microseconds), peer);
+                std::fflush(stdout);
+                worst = std::max(worst, peer);
+                best = std::min(best, peer);
+            }
+        }
+    }
+    std::printf("FrameUpdater on 64-bit ids / best peer: %.2f to %.2f\n", best, worst);
+    const WideLayout& handles = wideLayouts().front();
+    const double game = gameLoop(all, frames, handles.id);
+    std::printf("The game loop on 64-bit handles (%s): FrameUpdater / the best peer: %.3f\n",
+        handles.name, game);
 }
 
 // B + C independent random reads of a table of FrameUpdater's size, the loads
@@ -572,9 +711,11 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         gameMode(argc > 2 ? rounds : 300);
     } else if (mode == "reads") {
         readsMode(rounds);
+    } else if (mode == "wide") {
+        wideMode(argc > 2 ? rounds : 11, 300);
     } else {
         std::fprintf(stderr,
-            "usage: compare small|previous|crafted|sweep|frame|layouts|game|reads [rounds]\n");
+            "usage: compare small|previous|crafted|sweep|frame|layouts|game|reads|wide [rounds]\n");
         return 2;
     }
     return 0;

@@ -1,7 +1,8 @@
 // The frame update as a game runs it, for the benchmark: one object kept from
 // frame to frame, warm, the list and the report its own. Each job gives the
 // same list and, where it reports, the same changes.
-// - FrameJob: FrameUpdater, with or without the report;
+// - FrameJob: FrameUpdater (BasicFrameUpdater of the id type), with or
+//   without the report;
 // - PreviousFrameJob: release 1.3.1's FrameUpdater, the same way;
 // - ClassJob: one of the two updater classes, kept, its list assigned;
 // - FlatSetsJob: the same job, list and report, on two flat hash sets kept
@@ -16,6 +17,9 @@
 //   its mark kept for the compaction (the map is not rehashed, so the
 //   pointers stay valid); each candidate marked, the ones it inserts new;
 //   then the compaction reads each listed entry's mark.
+// The flat-set, map and FrameUpdater jobs take ids of any type: their sets'
+// and maps' key type, or FrameJob's Id; Changes reports 32-bit ids, and
+// WideChanges 64-bit ones.
 #pragma once
 
 #include "previous/v1_3/frame_updater.hpp"
@@ -24,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace frame_jobs {
@@ -32,13 +37,16 @@ using Ids = std::vector<std::int32_t>;
 using attack_boost::MembershipChanges;
 
 // What the flat-set jobs report into.
-struct VectorChanges {
-    Ids entered;
-    Ids left;
+template <class Id>
+struct BasicVectorChanges {
+    std::vector<Id> entered;
+    std::vector<Id> left;
 };
+using VectorChanges = BasicVectorChanges<std::int32_t>;
 
 // The report of whichever kind a job makes.
 struct Changes {
+    using Id = std::int32_t;
     MembershipChanges frame;
     attack_boost_v1_3::MembershipChanges previousFrame;
     VectorChanges vectors;
@@ -60,10 +68,21 @@ struct Changes {
     }
 };
 
-template <bool report>
+// The same for jobs on 64-bit ids.
+struct WideChanges {
+    using Id = std::uint64_t;
+    attack_boost::BasicMembershipChanges<Id> frame;
+    BasicVectorChanges<Id> vectors;
+};
+
+template <class Id>
+using ChangesFor = std::conditional_t<sizeof(Id) == 4, Changes, WideChanges>;
+
+template <bool report, class Id = std::int32_t>
 class FrameJob {
 public:
-    void run(Ids& list, const Ids& candidates, Changes& changes)
+    template <class Report>
+    void run(std::vector<Id>& list, const std::vector<Id>& candidates, Report& changes)
     {
         if constexpr (report) {
             updater_.update(list, candidates, changes.frame);
@@ -73,7 +92,7 @@ public:
     }
 
 private:
-    attack_boost::FrameUpdater updater_;
+    attack_boost::BasicFrameUpdater<Id> updater_;
 };
 
 template <bool report>
@@ -109,9 +128,12 @@ private:
 template <class Set>
 class FlatSetsJob {
 public:
-    void run(Ids& list, const Ids& candidates, Changes& report)
+    using Id = typename Set::key_type;
+
+    template <class Report>
+    void run(std::vector<Id>& list, const std::vector<Id>& candidates, Report& report)
     {
-        VectorChanges& changes = report.vectors;
+        BasicVectorChanges<Id>& changes = report.vectors;
         candidateSet_.clear();
         candidateSet_.reserve(candidates.size());
         candidateSet_.insert(candidates.begin(), candidates.end());
@@ -121,7 +143,7 @@ public:
         changes.entered.clear();
         changes.left.clear();
         std::size_t kept = 0;
-        for (const std::int32_t id : list) {
+        for (const Id id : list) {
             if (candidateSet_.contains(id)) {
                 list[kept++] = id;
             } else {
@@ -129,7 +151,7 @@ public:
             }
         }
         list.resize(kept);
-        for (const std::int32_t id : candidates) {
+        for (const Id id : candidates) {
             if (listedSet_.insert(id).second) {
                 list.push_back(id);
                 changes.entered.push_back(id);
@@ -145,11 +167,14 @@ private:
 template <class Map>
 class MarksJob {
 public:
-    void run(Ids& list, const Ids& candidates, Changes& report)
+    using Id = typename Map::key_type;
+
+    template <class Report>
+    void run(std::vector<Id>& list, const std::vector<Id>& candidates, Report& report)
     {
         constexpr std::uint8_t listed = 1;
         constexpr std::uint8_t candidate = 2;
-        VectorChanges& changes = report.vectors;
+        BasicVectorChanges<Id>& changes = report.vectors;
         marks_.clear();
         marks_.reserve(list.size() + candidates.size());
         markOf_.resize(list.size());
@@ -160,7 +185,7 @@ public:
             mark |= listed;
             markOf_[j] = &mark;
         }
-        for (const std::int32_t id : candidates) {
+        for (const Id id : candidates) {
             const auto [at, inserted] = marks_.try_emplace(id, candidate);
             if (inserted) {
                 changes.entered.push_back(id);
@@ -170,7 +195,7 @@ public:
         }
         std::size_t kept = 0;
         for (std::size_t j = 0; j < list.size(); ++j) {
-            const std::int32_t id = list[j];
+            const Id id = list[j];
             if ((*markOf_[j] & candidate) != 0) {
                 list[kept++] = id;
             } else {

@@ -52,10 +52,12 @@ inline const std::vector<Layout>& all()
     return list;
 }
 
-struct Input {
-    Ids list;
-    Ids candidates;
+template <class Id>
+struct BasicInput {
+    std::vector<Id> list;
+    std::vector<Id> candidates;
 };
+using Input = BasicInput<std::int32_t>;
 
 // n listed units; the candidates are every other listed one and n / 2 new
 // units, in list order or shuffled.

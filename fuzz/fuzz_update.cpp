@@ -1,14 +1,17 @@
 // Differential fuzz target: both updaters, each of AttackBoostFixed's three
 // paths forced, and FrameUpdater by each of its paths with its report, against
 // the reference model; a second update with the same candidates must change
-// nothing. After each FrameUpdater update, its report's entered() or left()
-// is given back as the candidates of one more update, of a list that holds
-// those ids, so that the ids that made the table escalate are read from the
-// report while the update writes into it. Any difference aborts. FrameUpdater's tables are kept
-// from input to input, as a game keeps them from frame to frame, so that whatever one update leaves
-// in them is there for the next. The two quadratic updaters, AttackBoostDefective and the forced
-// scan, run only where C * B is small enough to be cheap, so that the fuzzer stays fast on its
-// largest inputs; the hash paths run on every input.
+// nothing. FrameUpdater runs on the input's ids as std::int32_t and, mapped
+// one to one, as one more id type, chosen by the input's last byte: unsigned
+// 32-bit, signed or unsigned 64-bit, 64-bit ids equal in their low halves and
+// 64-bit ids equal in their high halves. After each FrameUpdater update, its report's entered() or
+// left() is given back as the candidates of one more update, of a list that holds those ids, so
+// that the ids that made the table escalate are read from the report while the update writes into
+// it. Any difference aborts. FrameUpdater's tables are kept from input to input, as a game keeps
+// them from frame to frame, so that whatever one update leaves in them is there for the next. The
+// two quadratic updaters, AttackBoostDefective and the forced scan, run only where C * B is small
+// enough to be cheap, so that the fuzzer stays fast on its largest inputs; the hash paths run on
+// every input.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
@@ -206,18 +209,27 @@ struct Reached {
     std::size_t aliasedEntered = 0;
     std::size_t aliasedLeft = 0;
     std::size_t aliasedEscalated = 0;
+    std::size_t uint32 = 0;
+    std::size_t int64 = 0;
+    std::size_t uint64 = 0;
+    std::size_t equalLowHalves = 0;
+    std::size_t equalHighHalves = 0;
+    std::size_t wideEscalated = 0;
 
     Reached() = default;
     Reached(const Reached&) = delete;
     Reached& operator=(const Reached&) = delete;
     ~Reached()
     {
-        std::printf("reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
-                    "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
-                    "escalated to folded %zu, to keyed %zu; report as candidates: entered %zu, "
-                    "left %zu, escalating %zu\n",
+        std::printf(
+            "reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
+            "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
+            "escalated to folded %zu, to keyed %zu; report as candidates: entered %zu, "
+            "left %zu, escalating %zu; ids also as: uint32 %zu, int64 %zu, uint64 %zu, "
+            "64-bit equal low halves %zu, equal high halves %zu; 64-bit tables escalated %zu\n",
             scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
-            frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated);
+            frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated,
+            uint32, int64, uint64, equalLowHalves, equalHighHalves, wideEscalated);
     }
 };
 
@@ -236,16 +248,20 @@ void checkIdentityHash(const Input& input, const Ids& expected)
         });
 }
 
+template <class Id>
+using IdList = std::vector<Id>;
+
 // Who entered and who left, read off the reference list: the list's entries
 // that it keeps stand first in it, in order, and an id that stays matches no
 // id that goes (copies share their fate), nor any that enters (those were not
 // listed); so the entries that a greedy match of the two lists skips are the
 // ones that left, and what follows the matched ones entered.
-ReferenceChanges changesOf(const Ids& list, const Ids& expected)
+template <class Id>
+BasicReferenceChanges<Id> changesOf(const IdList<Id>& list, const IdList<Id>& expected)
 {
-    ReferenceChanges changes;
+    BasicReferenceChanges<Id> changes;
     std::size_t kept = 0;
-    for (const std::int32_t id : list) {
+    for (const Id id : list) {
         if (kept < expected.size() && expected[kept] == id) {
             ++kept;
         } else {
@@ -256,19 +272,23 @@ ReferenceChanges changesOf(const Ids& list, const Ids& expected)
     return changes;
 }
 
-bool same(attack_boost::IdSpan ids, const Ids& expected)
+template <class Id>
+bool same(attack_boost::BasicIdSpan<Id> ids, const IdList<Id>& expected)
 {
     return ids.size() == expected.size() && std::equal(ids.begin(), ids.end(), expected.begin());
 }
 
+template <class Id>
+using Table = attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>>;
+
 // One update by a path into the report, checked against the reference: the
 // list, who entered and who left.
-void frameCheck(const char* name, attack_boost::detail::FlatTable& table,
-    attack_boost::detail::FramePath path, Ids& list, const std::int32_t* candidates,
-    std::size_t count, const Ids& expected, attack_boost::MembershipChanges& changes,
+template <class Id>
+void frameCheck(const char* name, Table<Id>& table, attack_boost::detail::FramePath path,
+    IdList<Id>& list, const Id* candidates, std::size_t count, const IdList<Id>& expected,
+    const BasicReferenceChanges<Id>& changed, attack_boost::BasicMembershipChanges<Id>& changes,
     attack_boost::detail::FrameReport* report)
 {
-    const ReferenceChanges changed = changesOf(list, expected);
     attack_boost::detail::frameUpdate(table, list, candidates, count,
         attack_boost::detail::ReportAccess::buffer(&changes), path, report);
     if (list != expected) {
@@ -286,39 +306,79 @@ void frameCheck(const char* name, attack_boost::detail::FlatTable& table,
 // given a list that holds those ids (the new list), or its left(), given the
 // old list, which holds them; whether the list has room for the result, too.
 // The same for every path, since every path's report is the reference's.
+template <class Id>
 struct FromReport {
     bool entered = false;
     bool roomy = false;
-    Ids list;
-    Ids expected;
+    IdList<Id> list;
+    IdList<Id> expected;
+    BasicReferenceChanges<Id> changes;
 };
 
-FromReport fromReport(const Input& input, const Ids& expected, std::uint8_t choice)
+// An input's updates, the first and the one from its report, with what the
+// reference gives for each.
+template <class Id>
+struct Updates {
+    IdList<Id> list;
+    IdList<Id> candidates;
+    IdList<Id> expected;
+    BasicReferenceChanges<Id> changes;
+    FromReport<Id> aliased;
+};
+
+Updates<std::int32_t> updatesOf(const Input& input, const Ids& expected, std::uint8_t choice)
 {
-    const ReferenceChanges changes = changesOf(input.list, expected);
-    FromReport aliased;
+    Updates<std::int32_t> updates {
+        input.list, input.candidates, expected, changesOf(input.list, expected), {}};
+    const ReferenceChanges& changes = updates.changes;
+    FromReport<std::int32_t>& aliased = updates.aliased;
     aliased.entered = (choice & 1U) != 0 ? !changes.entered.empty() : changes.left.empty();
     aliased.roomy = (choice & 2U) != 0;
     aliased.list = aliased.entered ? expected : input.list;
     aliased.expected
         = referenceUpdate(aliased.list, aliased.entered ? changes.entered : changes.left);
-    return aliased;
+    aliased.changes = changesOf(aliased.list, aliased.expected);
+    return updates;
+}
+
+// The updates on another id type. Membership is equality alone, so any
+// one-to-one map of the ids maps each reference result to the reference
+// result of the mapped ids.
+template <class Id, class Map>
+Updates<Id> mapped(const Updates<std::int32_t>& from, Map map)
+{
+    const auto all = [&map](const Ids& ids) {
+        IdList<Id> out;
+        out.reserve(ids.size());
+        for (const std::int32_t id : ids) {
+            out.push_back(map(id));
+        }
+        return out;
+    };
+    const auto changes = [&all](const ReferenceChanges& c) {
+        return BasicReferenceChanges<Id> {all(c.entered), all(c.left)};
+    };
+    const FromReport<std::int32_t>& aliased = from.aliased;
+    return {all(from.list), all(from.candidates), all(from.expected), changes(from.changes),
+        {aliased.entered, aliased.roomy, all(aliased.list), all(aliased.expected),
+            changes(aliased.changes)}};
 }
 
 // FrameUpdater by one path, on a table kept across inputs, with its report
 // checked against the reference; then with the report's entered() or left()
 // as candidates (FromReport); then the first update again, which must report
 // nobody.
-void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
-    attack_boost::detail::FramePath path, const Input& input, const Ids& expected,
-    const FromReport& aliased)
+template <class Id>
+void checkFrame(const char* name, Table<Id>& table, attack_boost::detail::FramePath path,
+    const Updates<Id>& input)
 {
-    static attack_boost::MembershipChanges changes;
+    const FromReport<Id>& aliased = input.aliased;
+    static attack_boost::BasicMembershipChanges<Id> changes;
     using attack_boost::detail::FramePath;
-    Ids list = input.list;
+    IdList<Id> list = input.list;
     attack_boost::detail::FrameReport report;
-    frameCheck(name, table, path, list, input.candidates.data(), input.candidates.size(), expected,
-        changes, &report);
+    frameCheck(name, table, path, list, input.candidates.data(), input.candidates.size(),
+        input.expected, input.changes, changes, &report);
     if (path == FramePath::keyedTable) {
         // Keyed by request: nothing to tally.
     } else if (report.path == FramePath::scan) {
@@ -326,19 +386,20 @@ void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
     } else {
         ++reached.frameTable;
         if (report.table.escalations != 0) {
+            reached.wideEscalated += sizeof(Id) == 8 ? 1 : 0;
             ++(report.table.hash == attack_boost::detail::SlotHash::folded ? reached.frameToFolded
                                                                            : reached.frameToKeyed);
         }
     }
 
-    const attack_boost::IdSpan view = aliased.entered ? changes.entered() : changes.left();
+    const attack_boost::BasicIdSpan<Id> view = aliased.entered ? changes.entered() : changes.left();
     if (!view.empty()) {
-        Ids holder = aliased.list;
+        IdList<Id> holder = aliased.list;
         if (aliased.roomy) {
             holder.reserve(holder.size() + view.size());
         }
-        frameCheck(name, table, path, holder, view.data(), view.size(), aliased.expected, changes,
-            &report);
+        frameCheck(name, table, path, holder, view.data(), view.size(), aliased.expected,
+            aliased.changes, changes, &report);
         ++(aliased.entered ? reached.aliasedEntered : reached.aliasedLeft);
         if (report.path != FramePath::scan && report.table.escalations != 0) {
             ++reached.aliasedEscalated;
@@ -347,12 +408,32 @@ void checkFrame(const char* name, attack_boost::detail::FlatTable& table,
 
     attack_boost::detail::frameUpdate(table, list, input.candidates.data(), input.candidates.size(),
         attack_boost::detail::ReportAccess::buffer(&changes), path);
-    if (list != expected) {
+    if (list != input.expected) {
         mismatch(name, "a second update with the same candidates changed the list");
     }
     if (!changes.entered().empty() || !changes.left().empty()) {
         mismatch(name, "a second update with the same candidates reported changes");
     }
+}
+
+// FrameUpdater by each of its paths, on ids of type Id mapped from the
+// input's, with tables kept from input to input: each map is a type of its
+// own, so each keeps its own tables.
+template <class Id, class Map>
+void checkFrames(const Updates<std::int32_t>& updates, Map map)
+{
+    using attack_boost::detail::FramePath;
+    static Table<Id> scanTable;
+    static Table<Id> table;
+    static Table<Id> keyedTable;
+    const Updates<Id> input = mapped<Id>(updates, map);
+    const std::size_t work = (input.candidates.size() + 1) * (input.list.size() + 1);
+    if (input.candidates.size() <= attack_boost::detail::frameScanMaxCandidates
+        && work <= maxScanWork) {
+        checkFrame("FrameUpdater, scan path", scanTable, FramePath::scan, input);
+    }
+    checkFrame("FrameUpdater, table path", table, FramePath::table, input);
+    checkFrame("FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input);
 }
 
 } // namespace
@@ -379,18 +460,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check<FixedByKeyedHash>("AttackBoostFixed, keyed-hash path", input, expected);
     ++reached.keyedHash;
 
-    using attack_boost::detail::FramePath;
-    static attack_boost::detail::FlatTable scanTable;
-    static attack_boost::detail::FlatTable table;
-    static attack_boost::detail::FlatTable keyedTable;
-    // Which view of the report the next update takes, from the input's last byte.
-    const FromReport aliased = fromReport(input, expected, size != 0 ? data[size - 1] : 0);
-    if (input.candidates.size() <= attack_boost::detail::frameScanMaxCandidates
-        && work <= maxScanWork) {
-        checkFrame("FrameUpdater, scan path", scanTable, FramePath::scan, input, expected, aliased);
+    // The report's view that the aliased update takes, and the second id
+    // type, from the input's last byte.
+    const std::uint8_t choice = size != 0 ? data[size - 1] : 0;
+    const Updates<std::int32_t> updates = updatesOf(input, expected, choice);
+    checkFrames<std::int32_t>(updates, [](std::int32_t id) { return id; });
+    const auto low = [](std::int32_t id) { return static_cast<std::uint32_t>(id); };
+    switch ((choice >> 2U) % 5U) {
+    case 0:
+        ++reached.uint32;
+        checkFrames<std::uint32_t>(updates, low);
+        break;
+    case 1:
+        ++reached.int64;
+        checkFrames<std::int64_t>(updates, [](std::int32_t id) { return std::int64_t {id}; });
+        break;
+    case 2:
+        // Odd multiplier: one-to-one, and spread over all 64 bits.
+        ++reached.uint64;
+        checkFrames<std::uint64_t>(updates,
+            [&](std::int32_t id) { return std::uint64_t {low(id)} * 0x9E3779B97F4A7C15U; });
+        break;
+    case 3:
+        // The input's ids in the high half, every low half the same: ids that
+        // only the high bits tell apart, crafted collisions lifted up there.
+        ++reached.equalLowHalves;
+        checkFrames<std::uint64_t>(updates,
+            [&](std::int32_t id) { return (std::uint64_t {low(id)} << 32U) | 0x5A5A5A5AU; });
+        break;
+    default:
+        ++reached.equalHighHalves;
+        checkFrames<std::int64_t>(updates, [&](std::int32_t id) {
+            return static_cast<std::int64_t>((std::uint64_t {0xDEADBEEFU} << 32U) | low(id));
+        });
+        break;
     }
-    checkFrame("FrameUpdater, table path", table, FramePath::table, input, expected, aliased);
-    checkFrame(
-        "FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input, expected, aliased);
     return 0;
 }

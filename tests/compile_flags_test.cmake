@@ -1,15 +1,16 @@
 # Compiles the headers as a game's build would and runs what it built.
 #   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -DWORK_DIR=... -P compile_flags_test.cmake
 # C++17 and C++20, with and without exceptions and RTTI, with warnings as
-# errors: the README's example and a program that takes every path must build
-# and run. As C++14 the headers must stop the build with one error, which
+# errors: the README's examples, a program that takes every path and one
+# that updates ids of every type must build and run. As C++14 the headers must stop the build with one error, which
 # names the standard they need.
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(sources "${SOURCE_DIR}/tests/consumer/main.cpp" "${SOURCE_DIR}/tests/compile_flags/every_path.cpp")
+set(sources "${SOURCE_DIR}/tests/consumer/main.cpp" "${SOURCE_DIR}/tests/compile_flags/every_path.cpp"
+  "${SOURCE_DIR}/tests/compile_flags/every_id.cpp" "${SOURCE_DIR}/examples/handles.cpp")
 set(warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
 
 foreach(flags IN ITEMS "-std=c++17" "-std=c++20" "-std=c++17 -fno-exceptions -fno-rtti"

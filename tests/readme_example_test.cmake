@@ -1,7 +1,7 @@
 # The README's code must be the project's own, verbatim, so that what a reader
 # pastes is what CTest builds and runs: its usage example is
-# tests/consumer/main.cpp, and its frame loop is the one in
-# examples/aura_simulation.cpp (dedented).
+# tests/consumer/main.cpp, its handles example is examples/handles.cpp, and
+# its frame loop is the one in examples/aura_simulation.cpp (dedented).
 #   cmake -DSOURCE_DIR=... -P readme_example_test.cmake
 
 file(READ "${SOURCE_DIR}/README.md" readme)
@@ -25,6 +25,12 @@ file(READ "${SOURCE_DIR}/tests/consumer/main.cpp" example)
 readme_block("the block below is tests/consumer/main.cpp" block)
 if(NOT block STREQUAL example)
   message(FATAL_ERROR "the README's example differs from tests/consumer/main.cpp:\n--- README:\n${block}--- main.cpp:\n${example}")
+endif()
+
+file(READ "${SOURCE_DIR}/examples/handles.cpp" example)
+readme_block("the block below is examples/handles.cpp" block)
+if(NOT block STREQUAL example)
+  message(FATAL_ERROR "the README's handles example differs from examples/handles.cpp:\n--- README:\n${block}--- example:\n${example}")
 endif()
 
 # The frame loop: from the comment that opens it to the line that stops the

@@ -26,6 +26,7 @@
 
 #include "id_hash.hpp"
 #include "language.hpp"
+#include "scratch_array.hpp"
 
 #include <array>
 #include <cassert>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -45,84 +47,77 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// A buffer of trivial values that grows by replacement and never shrinks on
-// its own: the scratch keeps its memory between updates. Growing allocates the
-// new buffer before it frees the old one, so that it either succeeds or leaves
-// the buffer as it was, its values included.
-template <class T>
-class ScratchArray {
-public:
-    ScratchArray() noexcept = default;
-    ScratchArray(const ScratchArray&) = delete;
-    ScratchArray& operator=(const ScratchArray&) = delete;
-    ScratchArray(ScratchArray&& other) noexcept { swap(other); }
-    ScratchArray& operator=(ScratchArray&& other) noexcept
+// A slot holds an id and its stamp, generation << 2 | marks, where the id is
+// seen as its unsigned Key of 32 or 64 bits. A slot is live only if its stamp
+// is at least the update's live stamp (its generation << 2).
+template <class Key>
+struct SlotLayout;
+
+// For 32-bit ids, one 64-bit word, read and written whole: the id in the low
+// 32 bits, the stamp in the high 32; a slot is stale if the word is below the
+// live word, generation << 34.
+template <>
+struct SlotLayout<std::uint32_t> {
+    using Slot = std::uint64_t;
+    using Stamp = std::uint64_t; // the live word
+
+    static constexpr Stamp live(std::uint32_t generation) noexcept
     {
-        ScratchArray(std::move(other)).swap(*this);
-        return *this;
+        return Slot {generation} << 34U;
     }
-    ~ScratchArray() { release(); }
-
-    [[nodiscard]] T* data() const noexcept { return values_; }
-    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
-
-    // The capacity to grow to for count values, as std::vector grows: count,
-    // and at least twice the old capacity, so that sizes that drift upwards
-    // from update to update allocate a few times, not at every new maximum.
-    [[nodiscard]] std::size_t grownCapacity(std::size_t count) const noexcept
+    static constexpr bool stale(Slot slot, Stamp live) noexcept { return slot < live; }
+    static constexpr std::uint32_t key(Slot slot) noexcept
     {
-        if (count <= capacity_) {
-            return capacity_;
-        }
-        const std::size_t doubled = capacity_ <= SIZE_MAX / sizeof(T) / 2 ? 2 * capacity_ : count;
-        return count > doubled ? count : doubled;
+        return static_cast<std::uint32_t>(slot);
     }
-
-    // Room for at least count values, no more, keeping the first `keep`.
-    void reserveExactly(std::size_t count, std::size_t keep = 0)
+    static constexpr Slot fresh(std::uint32_t key, Stamp live, std::uint32_t mark) noexcept
     {
-        if (count > capacity_) {
-            replace(count, keep);
-        }
+        return live | (Slot {mark} << 32U) | key;
     }
-
-    void release() noexcept
+    static constexpr Slot marked(Slot slot, std::uint32_t mark) noexcept
     {
-        if (values_ != nullptr) { // most are empty: spares that were not needed
-            ::operator delete(values_);
-            values_ = nullptr;
-            capacity_ = 0;
-        }
+        return slot | (Slot {mark} << 32U);
     }
-
-    void swap(ScratchArray& other) noexcept
+    static constexpr unsigned marks(Slot slot) noexcept
     {
-        std::swap(values_, other.values_);
-        std::swap(capacity_, other.capacity_);
+        return static_cast<unsigned>((slot >> 32U) & 3U);
     }
-
-private:
-    void replace(std::size_t count, std::size_t keep)
-    {
-        if (count > SIZE_MAX / sizeof(T)) {
-            throwBadAlloc();
-        }
-        ScratchArray grown;
-        grown.values_ = static_cast<T*>(::operator new(count * sizeof(T)));
-        grown.capacity_ = count;
-        if (keep != 0) {
-            std::memcpy(static_cast<void*>(grown.values_), values_, keep * sizeof(T));
-        }
-        swap(grown);
-    }
-
-    T* values_ = nullptr;
-    std::size_t capacity_ = 0;
 };
 
-// A slot is one 64-bit word, read and written whole: the id in the low 32
-// bits, the stamp in the high 32, generation << 2 | marks.
-using Slot = std::uint64_t;
+// For 64-bit ids, 16 bytes: the id, then the stamp.
+struct WideSlot {
+    std::uint64_t key;
+    std::uint64_t stamp;
+};
+
+template <>
+struct SlotLayout<std::uint64_t> {
+    using Slot = WideSlot;
+    using Stamp = std::uint64_t;
+
+    static constexpr Stamp live(std::uint32_t generation) noexcept
+    {
+        return std::uint64_t {generation} << 2U;
+    }
+    static constexpr bool stale(const Slot& slot, Stamp live) noexcept { return slot.stamp < live; }
+    static constexpr std::uint64_t key(const Slot& slot) noexcept { return slot.key; }
+    static constexpr Slot fresh(std::uint64_t key, Stamp live, std::uint32_t mark) noexcept
+    {
+        return {key, live | mark};
+    }
+    static constexpr Slot marked(const Slot& slot, std::uint32_t mark) noexcept
+    {
+        return {slot.key, slot.stamp | mark};
+    }
+    static constexpr unsigned marks(const Slot& slot) noexcept
+    {
+        return static_cast<unsigned>(slot.stamp & 3U);
+    }
+};
+
+// The unsigned key of an id: its bits, 32 or 64 of them.
+template <class Id>
+using KeyOf = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
 
 // How ids find their slots, from the fastest to the safest.
 // - identity: the id's low bits, so that the ids of a run, which games hand
@@ -135,15 +130,17 @@ using Slot = std::uint64_t;
 //   below), which no choice of ids defeats but by chance.
 enum class SlotHash { identity, folded, keyed };
 
-// The keyed hash's slot for x, in a table of 2^bits slots, from the key's two
-// words: the id, xored with one word, times the other (forced odd), its high
-// half folded into the low by xor, times a fixed odd constant, the top bits.
+// The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
+// slots, from the key's two words: the id, xored with one word, times the
+// other (forced odd), its high half folded into the low by xor, times a fixed
+// odd constant, the top bits.
 // Two multiplications, and linear probing stays short on structured ids
 // (runs, progressions, multiples of a bucket count) under every key tried:
 // one multiplication alone, folded or not, piled them into long runs of
 // slots under about one key in two hundred.
-inline std::size_t keyedSlot(
-    std::uint32_t x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
+template <class Key>
+std::size_t keyedSlot(
+    Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
 {
     std::uint64_t h = (x ^ increment) * (multiplier | 1U);
     h ^= h >> 32U;
@@ -159,10 +156,24 @@ struct TableReport {
     std::size_t slots = 0; // the table's size
 };
 
-class FlatTable {
+// The table for ids of type Id, its memory from Allocator (rebound).
+template <class Id, class Allocator>
+class BasicFlatTable {
+    using Key = KeyOf<Id>;
+    using Layout = SlotLayout<Key>;
+    using Slot = typename Layout::Slot;
+    using Stamp = typename Layout::Stamp;
+    static constexpr unsigned keyBits = 8 * sizeof(Key);
+
 public:
     static constexpr std::uint32_t listedMark = 1;
     static constexpr std::uint32_t candidateMark = 2;
+
+    BasicFlatTable() = default;
+    explicit BasicFlatTable(const Allocator& allocator) noexcept
+        : memory_(allocator)
+    {
+    }
 
     // A table that had to leave the identity keeps the hash it went on with,
     // and tries the identity again after this many updates, so that a burst
@@ -199,8 +210,10 @@ public:
             ++bits;
         }
         if (slots > slotCount()) {
-            // The ids take slots / 2 * 4 bytes: a quarter as many slots.
-            memory_.reserveExactly(slots + gap + slots / 4);
+            // Half as many ids as slots, slots / 2 * sizeof(Id) bytes, and one
+            // more for the staged ids' alignment: a quarter as many slots, and
+            // one (a slot is twice as large as an id).
+            memory_.reserveExactly(slots + gap + slots / 4 + 1);
             generation_ = 0;
         }
         return bits;
@@ -218,9 +231,17 @@ public:
         return memory_.capacity() * sizeof(Slot);
     }
 
+    [[nodiscard]] Allocator allocator() const noexcept { return Allocator(memory_.allocator()); }
+
     // Where the passes stage the new ids of an update of b listed entries,
     // when the caller has nowhere better: after the slots of the listed ones.
-    [[nodiscard]] std::int32_t* staging(std::size_t b) const noexcept { return lists() + b; }
+    [[nodiscard]] Id* staging(std::size_t b) const noexcept
+    {
+        auto* const after = reinterpret_cast<unsigned char*>(slotIndices() + b);
+        const std::uintptr_t padding
+            = (std::uintptr_t {0} - reinterpret_cast<std::uintptr_t>(after)) & (alignof(Id) - 1);
+        return reinterpret_cast<Id*>(after + padding);
+    }
 
     // The two insertion passes, after prepare(B, C): the listed entries, then
     // the candidates, each new candidate staged once in order of first
@@ -229,8 +250,8 @@ public:
     // storage; stageTo must not overlap the candidates, since the passes may
     // start again and read them once more after staging.
     // With startKeyed, the keyed hash is used from the start (for tests).
-    std::size_t insertAll(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
-        std::size_t c, bool startKeyed, TableReport* report, std::int32_t* stageTo) noexcept
+    std::size_t insertAll(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        bool startKeyed, TableReport* report, Id* stageTo) noexcept
     {
         TableReport local;
         local.slots = std::size_t {1} << bits_;
@@ -288,15 +309,14 @@ public:
     // Whether the listed entry at index j is a candidate, after insertAll.
     [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
     {
-        const auto slot = static_cast<std::size_t>(lists()[j]);
-        return ((memory_.data()[slot] >> 32U) & candidateMark) != 0;
+        return (Layout::marks(memory_.data()[slotIndices()[j]]) & candidateMark) != 0;
     }
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the
     // entries that are candidates stay, in order; returns their number. With
     // keepRemoved, the others go in order to removed, which has room for b.
     template <bool keepRemoved>
-    std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
+    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
     {
         if (bits_ >= prefetchFromBits) {
             return compact<keepRemoved, true>(entries, b, removed);
@@ -305,8 +325,8 @@ public:
     }
 
     // Sets the generation counter, so that a test can reach its wrap without
-    // a billion updates. Generations have 30 bits: above, generation << 34
-    // would wrap onto live stamps.
+    // a billion updates. Generations have 30 bits: above, a 32-bit id's
+    // generation << 34 would wrap onto live stamps.
     void jumpToGeneration(std::uint32_t generation) noexcept
     {
         assert(generation < lastGeneration && "a generation has 30 bits");
@@ -327,19 +347,19 @@ private:
     // ones: the generation of handles, with their index above it. What is
     // left, the part that varies most, indexes the table. A wrong guess
     // costs probes, which the budget bounds.
-    static unsigned lowBitsToRotate(const std::int32_t* list, std::size_t b,
-        const std::int32_t* candidates, std::size_t c) noexcept
+    static unsigned lowBitsToRotate(
+        const Id* list, std::size_t b, const Id* candidates, std::size_t c) noexcept
     {
         if (b + c < 2) {
             return 0;
         }
-        const auto first = static_cast<std::uint32_t>(b != 0 ? list[0] : candidates[0]);
-        std::uint32_t differ = 0;
-        const auto sample = [&](const std::int32_t* ids, std::size_t n) {
+        const auto first = static_cast<Key>(b != 0 ? list[0] : candidates[0]);
+        Key differ = 0;
+        const auto sample = [&](const Id* ids, std::size_t n) {
             for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
                 const auto at
                     = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
-                differ |= static_cast<std::uint32_t>(ids[at]) ^ first;
+                differ |= static_cast<Key>(static_cast<Key>(ids[at]) ^ first);
             }
         };
         sample(list, b);
@@ -348,12 +368,12 @@ private:
             return 0;
         }
         const unsigned lowest = countTrailingZeros(differ);
-        const std::uint32_t constantAbove = ~(differ >> lowest);
+        const auto constantAbove = static_cast<Key>(~(differ >> lowest));
         if (constantAbove == 0) { // every bit from the lowest up varies
             return lowest;
         }
         const unsigned fieldEnd = lowest + countTrailingZeros(constantAbove);
-        if (fieldEnd >= 32 || (differ >> fieldEnd) == 0) {
+        if (fieldEnd >= keyBits || (differ >> fieldEnd) == 0) {
             return lowest;
         }
         const unsigned next = fieldEnd + countTrailingZeros(differ >> fieldEnd);
@@ -384,16 +404,18 @@ private:
     static constexpr std::size_t gap = 64 / sizeof(Slot);
 
     // The number of slots: a power of two, four fifths of the buffer less the
-    // gap. Derived from the buffer, so that a moved-from table, whose buffer
-    // is gone, has none.
+    // gap and one. Derived from the buffer, so that a moved-from table, whose
+    // buffer is gone, has none.
     [[nodiscard]] std::size_t slotCount() const noexcept
     {
-        return memory_.capacity() < gap ? 0 : (memory_.capacity() - gap) / 5 * 4;
+        return memory_.capacity() <= gap ? 0 : (memory_.capacity() - gap - 1) / 5 * 4;
     }
 
-    [[nodiscard]] std::int32_t* lists() const noexcept
+    // The slot of each listed entry, an index below 2^31: first thing after
+    // the slots and the gap; the staged ids after them (staging()).
+    [[nodiscard]] std::uint32_t* slotIndices() const noexcept
     {
-        return reinterpret_cast<std::int32_t*>(memory_.data() + slotCount() + gap);
+        return reinterpret_cast<std::uint32_t*>(memory_.data() + slotCount() + gap);
     }
 
     void nextGeneration() noexcept
@@ -415,19 +437,24 @@ private:
     struct Probe {
         Slot* slots;
         std::size_t mask;
-        Slot liveWord; // generation << 34: the smallest stamp of this update
+        Stamp live; // the smallest stamp of this update
         unsigned bits;
         std::uint64_t multiplier;
         std::uint64_t increment;
         unsigned rotation;
 
-        [[nodiscard]] std::size_t home(std::int32_t id) const noexcept
+        [[nodiscard]] std::size_t home(Id id) const noexcept
         {
-            const auto x = static_cast<std::uint32_t>(id);
+            const auto x = static_cast<Key>(id);
             if constexpr (hash == SlotHash::identity && rotates) {
-                return ((x >> rotation) | (x << (32U - rotation))) & mask;
+                return narrowTo<std::size_t>(
+                    static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
             } else if constexpr (hash == SlotHash::identity) {
-                return x & mask;
+                return narrowTo<std::size_t>(x & mask);
+            } else if constexpr (hash == SlotHash::folded && keyBits == 64) {
+                const std::uint64_t block = (x + (std::uint64_t {1} << (bits - 1))) >> bits;
+                const std::uint64_t shift = (block * 0x9E3779B97F4A7C15U) >> (64U - bits);
+                return narrowTo<std::size_t>((x + shift) & mask);
             } else if constexpr (hash == SlotHash::folded) {
                 // Shifted by the Fibonacci hash of the table-sized block the
                 // id lies in: runs in different blocks land far apart, even
@@ -449,21 +476,21 @@ private:
         // check costs nothing on the common path, where the home slot
         // answers.
         template <std::uint32_t mark>
-        std::size_t findOrClaim(std::int32_t id, std::uint64_t& probes, std::uint64_t budget,
+        std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
             std::size_t& end, bool& claimed) const noexcept
         {
-            const auto key = static_cast<std::uint32_t>(id);
+            const auto key = static_cast<Key>(id);
             std::size_t i = home(id);
             for (;;) {
                 const Slot word = slots[i];
-                if (word < liveWord) {
-                    slots[i] = liveWord | (Slot {mark} << 32U) | key;
+                if (Layout::stale(word, live)) {
+                    slots[i] = Layout::fresh(key, live, mark);
                     claimed = true;
                     return i;
                 }
-                if (static_cast<std::uint32_t>(word) == key) {
+                if (Layout::key(word) == key) {
                     if constexpr (mark == candidateMark) {
-                        slots[i] = word | (Slot {mark} << 32U);
+                        slots[i] = Layout::marked(word, mark);
                     }
                     claimed = false;
                     return i;
@@ -485,9 +512,8 @@ private:
     static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
 
     template <SlotHash hash, bool rotates = false>
-    bool insertPasses(const std::int32_t* list, std::size_t b, const std::int32_t* candidates,
-        std::size_t c, std::int32_t* stageTo, std::uint64_t budget, std::uint64_t& probes,
-        std::size_t& staged) noexcept
+    bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
     {
         if constexpr (hash == SlotHash::keyed) {
             const HashKey& key = key_ != nullptr ? *key_ : secretKey();
@@ -495,7 +521,7 @@ private:
             increment_ = key.increment;
         }
         const Probe<hash, rotates> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
-            Slot {generation_} << 34U, bits_, multiplier_, increment_, rotation_};
+            Layout::live(generation_), bits_, multiplier_, increment_, rotation_};
         if (bits_ >= prefetchFromBits) {
             return insertPasses<hash, rotates, true>(
                 probe, list, b, candidates, c, stageTo, budget, probes, staged);
@@ -505,11 +531,11 @@ private:
     }
 
     template <SlotHash hash, bool rotates, bool prefetch>
-    bool insertPasses(const Probe<hash, rotates>& probe, const std::int32_t* list, std::size_t b,
-        const std::int32_t* candidates, std::size_t c, std::int32_t* stageTo, std::uint64_t budget,
+    bool insertPasses(const Probe<hash, rotates>& probe, const Id* list, std::size_t b,
+        const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
     {
-        std::int32_t* const slotOf = lists();
+        std::uint32_t* const slotOf = slotIndices();
         std::uint64_t probes = 0;
         bool claimed = false;
         std::size_t end = b;
@@ -519,10 +545,10 @@ private:
                     ATTACK_BOOST_PREFETCH(probe.slots + probe.home(list[j + prefetchDistance]));
                 }
             }
-            slotOf[j] = static_cast<std::int32_t>(
+            slotOf[j] = static_cast<std::uint32_t>(
                 probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
         }
-        std::int32_t* const out = stageTo;
+        Id* const out = stageTo;
         std::size_t count = 0;
         end = probes > budget ? 0 : c;
         for (std::size_t i = 0; i < end; ++i) {
@@ -532,7 +558,7 @@ private:
                         probe.slots + probe.home(candidates[i + prefetchDistance]));
                 }
             }
-            const std::int32_t id = candidates[i];
+            const Id id = candidates[i];
             probe.template findOrClaim<candidateMark>(id, probes, budget, end, claimed);
             if (claimed) {
                 out[count++] = id;
@@ -549,21 +575,19 @@ private:
     static constexpr std::size_t group = 8;
 
     template <bool keepRemoved, bool prefetch>
-    std::size_t compact(std::int32_t* entries, std::size_t b, std::int32_t* removed) noexcept
+    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
     {
         const Slot* const slots = memory_.data();
-        const std::int32_t* const slotOf = lists();
-        // The candidate mark: bit 1 of the stamp.
-        const auto keeps = [&](std::size_t j) {
-            const std::uint64_t word = slots[static_cast<std::size_t>(slotOf[j])];
-            return narrowTo<unsigned>((word >> (32U + 1U)) & 1U);
-        };
+        const std::uint32_t* const slotOf = slotIndices();
+        // The candidate mark: bit 1 of the marks.
+        const auto keeps
+            = [&](std::size_t j) { return (Layout::marks(slots[slotOf[j]]) >> 1U) & 1U; };
         // Branch-free: which entries stay follows no pattern the processor
         // could predict. j - kept entries went before this one: its place in
         // removed if it goes, overwritten by the next one if it stays.
         std::size_t kept = 0;
         const auto move = [&](std::size_t j, unsigned keep) {
-            const std::int32_t id = entries[j];
+            const Id id = entries[j];
             entries[kept] = id; // kept <= j: an entry already read
             if constexpr (keepRemoved) {
                 removed[j - kept] = id;
@@ -574,8 +598,7 @@ private:
         for (; j + group <= b; j += group) {
             if constexpr (prefetch) {
                 for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
-                    ATTACK_BOOST_PREFETCH(
-                        slots + static_cast<std::size_t>(slotOf[j + k + prefetchDistance]));
+                    ATTACK_BOOST_PREFETCH(slots + slotOf[j + k + prefetchDistance]);
                 }
             }
             unsigned mask = 0;
@@ -612,7 +635,7 @@ private:
 
     // The slots, then half as many ids: the slot of each listed entry, an
     // index below 2^31, then the staged new ids.
-    ScratchArray<Slot> memory_;
+    ScratchArray<Slot, Allocator> memory_;
     const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
@@ -622,6 +645,8 @@ private:
     unsigned updatesSinceEscalation_ = 0;
     unsigned rotation_ = 0; // of the ids, for the identity, in this update
 };
+
+using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;
 
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI

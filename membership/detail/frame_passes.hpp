@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -72,30 +73,49 @@ struct FrameReport {
 struct ReportAccess;
 
 // A report's memory: one array, the entered ids at its front and the left
-// entries right after them, entered + left <= B + C. A moved-from report is
-// empty.
+// entries right after them, entered + left <= B + C, from the report's
+// allocator. A moved-from report is empty.
+template <class Id, class Allocator>
 struct ReportBuffer {
-    ScratchArray<std::int32_t> ids;
+    ScratchArray<Id, Allocator> ids;
     std::size_t entered = 0;
     std::size_t left = 0;
 
-    ReportBuffer() noexcept = default;
+    ReportBuffer() = default;
+    explicit ReportBuffer(const Allocator& allocator) noexcept
+        : ids(allocator)
+    {
+    }
     ReportBuffer(const ReportBuffer&) = delete;
     ReportBuffer& operator=(const ReportBuffer&) = delete;
     ReportBuffer(ReportBuffer&& other) noexcept
         : ids(std::move(other.ids))
-        , entered(other.entered)
-        , left(other.left)
+        , entered(std::exchange(other.entered, 0))
+        , left(std::exchange(other.left, 0))
     {
-        other.entered = 0;
-        other.left = 0;
     }
-    ReportBuffer& operator=(ReportBuffer&& other) noexcept
+    // Takes the other's memory where the allocators allow; otherwise copies
+    // the report into memory of its own allocator, which may throw: then
+    // this report is empty and the other as it was.
+    ReportBuffer& operator=(ReportBuffer&& other) noexcept(ScratchArray<Id, Allocator>::alwaysTakes)
     {
-        ReportBuffer moved(std::move(other));
-        ids.swap(moved.ids);
-        entered = moved.entered;
-        left = moved.left;
+        if (this == &other) {
+            return *this;
+        }
+        if (ids.canTake(other.ids)) {
+            ids = std::move(other.ids);
+        } else {
+            entered = 0;
+            left = 0;
+            ids.reserveExactly(other.entered + other.left);
+            if (other.entered + other.left != 0) {
+                std::memcpy(static_cast<void*>(ids.data()), other.ids.data(),
+                    (other.entered + other.left) * sizeof(Id));
+            }
+            other.ids.release();
+        }
+        entered = std::exchange(other.entered, 0);
+        left = std::exchange(other.left, 0);
         return *this;
     }
     ~ReportBuffer() = default;
@@ -104,13 +124,53 @@ struct ReportBuffer {
     void reserve(std::size_t changed) { ids.reserveExactly(changed, entered + left); }
 };
 
-// Every allocation that the result needs, made before anything visible
-// changes: the list's larger buffer, if it must grow, and the report's.
-class Commit {
+// A value made only when needed, from arguments known then: the report's
+// grown buffer, whose allocator, the report's, need not be default-
+// constructible.
+template <class T>
+class Deferred {
 public:
-    Commit(Ids& list, ReportBuffer* report) noexcept
+    Deferred() noexcept = default;
+    Deferred(const Deferred&) = delete;
+    Deferred& operator=(const Deferred&) = delete;
+    ~Deferred()
+    {
+        if (engaged_) {
+            get()->~T();
+        }
+    }
+
+    template <class... Arguments>
+    T& emplace(Arguments&&... arguments)
+    {
+        T* const value
+            = ::new (static_cast<void*>(storage_.data())) T(std::forward<Arguments>(arguments)...);
+        engaged_ = true;
+        return *value;
+    }
+
+    [[nodiscard]] T* get() noexcept
+    {
+        return engaged_ ? std::launder(reinterpret_cast<T*>(storage_.data())) : nullptr;
+    }
+
+private:
+    alignas(T) std::array<unsigned char, sizeof(T)> storage_ {};
+    bool engaged_ = false;
+};
+
+// Every allocation that the result needs, made before anything visible
+// changes: the list's larger buffer, if it must grow, and the report's. List
+// is the caller's std::vector of ids, Report a ReportBuffer.
+template <class List, class Report>
+class Commit {
+    using Id = typename List::value_type;
+
+public:
+    Commit(List& list, Report* report) noexcept
         : list_(list)
         , report_(report)
+        , grownList_(list.get_allocator())
     {
     }
 
@@ -128,7 +188,8 @@ public:
         }
         if (report_ != nullptr && report_->ids.capacity() < room) {
             const std::size_t doubled = report_->ids.grownCapacity(room);
-            grownReport_.reserveExactly(doubled > upTo ? doubled : upTo);
+            grownReport_.emplace(report_->ids.allocator())
+                .reserveExactly(doubled > upTo ? doubled : upTo);
         }
     }
 
@@ -141,14 +202,15 @@ public:
             grownList_.assign(list_.begin(), list_.end()); // within capacity
             list_.swap(grownList_);
         }
-        if (grownReport_.capacity() != 0) {
-            report_->ids.swap(grownReport_);
+        if (ReportIds* const grown = grownReport_.get();
+            grown != nullptr && grown->capacity() != 0) {
+            report_->ids.swap(*grown);
         }
     }
 
     // Where the removed entries go, after `entered` new ids; null without a
     // report.
-    [[nodiscard]] std::int32_t* left(std::size_t entered) const noexcept
+    [[nodiscard]] Id* left(std::size_t entered) const noexcept
     {
         return report_ != nullptr ? report_->ids.data() + entered : nullptr;
     }
@@ -157,8 +219,7 @@ public:
     // new ids at staged and the removed entries at left(count): the list takes
     // the new ids, and the report, unless they were staged in it already.
     // Allocates nothing.
-    void finish(std::size_t kept, const std::int32_t* staged, std::size_t count,
-        std::size_t removed) noexcept
+    void finish(std::size_t kept, const Id* staged, std::size_t count, std::size_t removed) noexcept
     {
         list_.resize(kept);
         if (count <= smallAppend) {
@@ -172,7 +233,7 @@ public:
             return;
         }
         if (count != 0 && staged != report_->ids.data()) {
-            std::memcpy(report_->ids.data(), staged, count * sizeof(std::int32_t));
+            std::memcpy(static_cast<void*>(report_->ids.data()), staged, count * sizeof(Id));
         }
         report_->entered = count;
         report_->left = removed;
@@ -182,10 +243,12 @@ private:
     // Appended one by one up to here: cheaper than a call to memmove.
     static constexpr std::size_t smallAppend = 16;
 
-    Ids& list_;
-    ReportBuffer* report_;
-    Ids grownList_;
-    ScratchArray<std::int32_t> grownReport_;
+    using ReportIds = decltype(Report::ids);
+
+    List& list_;
+    Report* report_;
+    List grownList_;
+    Deferred<ReportIds> grownReport_;
 };
 
 // The report's room for an update that enters `entered` ids and keeps `kept`
@@ -198,8 +261,8 @@ constexpr std::size_t reportRoom(std::size_t entered, std::size_t b, std::size_t
 }
 
 // Whether [first, first + count) overlaps ids[0, size).
-inline bool overlaps(const std::int32_t* ids, std::size_t size, const std::int32_t* first,
-    std::size_t count) noexcept
+template <class Id>
+bool overlaps(const Id* ids, std::size_t size, const Id* first, std::size_t count) noexcept
 {
     if (size == 0 || count == 0) {
         return false;
@@ -212,32 +275,34 @@ inline bool overlaps(const std::int32_t* ids, std::size_t size, const std::int32
 }
 
 // Whether candidates lie anywhere in the report's memory.
-inline bool inReport(
-    const ReportBuffer* report, const std::int32_t* candidates, std::size_t c) noexcept
+template <class Report, class Id>
+bool inReport(const Report* report, const Id* candidates, std::size_t c) noexcept
 {
     return report != nullptr && overlaps(report->ids.data(), report->ids.capacity(), candidates, c);
 }
 
 // The scan path: C <= frameScanMaxCandidates. Uses no table.
-inline void scanFrame(
-    Ids& list, const std::int32_t* candidates, std::size_t c, ReportBuffer* report)
+template <class List, class Report>
+void scanFrame(
+    List& list, const typename List::value_type* candidates, std::size_t c, Report* report)
 {
+    using Id = typename List::value_type;
     // The compaction overwrites the list and the report while it still reads
     // the candidates: candidates taken from either are copied first.
-    std::array<std::int32_t, frameScanMaxCandidates> copy;
+    std::array<Id, frameScanMaxCandidates> copy;
     if (overlaps(list.data(), list.size(), candidates, c) || inReport(report, candidates, c)) {
-        std::memcpy(copy.data(), candidates, c * sizeof(std::int32_t));
+        std::memcpy(copy.data(), candidates, c * sizeof(Id));
         candidates = copy.data();
     }
-    const std::int32_t* const entries = list.data();
+    const Id* const entries = list.data();
     const std::size_t b = list.size();
     // New ids are staged on the stack.
-    std::array<std::int32_t, frameScanMaxCandidates> stack;
-    std::int32_t* const staged = stack.data();
+    std::array<Id, frameScanMaxCandidates> stack;
+    Id* const staged = stack.data();
     std::size_t count = 0;
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
-        const std::int32_t id = candidates[i];
+        const Id id = candidates[i];
         if (!containsFrom(entries, b, listFrom, id) && findId(staged, count, id) == count) {
             staged[count++] = id;
         }
@@ -246,8 +311,8 @@ inline void scanFrame(
     // is kept.
     std::size_t candidateFrom = 0;
     bool previousKept = false;
-    std::int32_t previous = 0;
-    const auto keep = [&](std::size_t j, std::int32_t id) {
+    Id previous = 0;
+    const auto keep = [&](std::size_t j, Id id) {
         if (j == 0 || id != previous) {
             previousKept = containsFrom(candidates, c, candidateFrom, id);
             previous = id;
@@ -267,16 +332,16 @@ inline void scanFrame(
         room = reportRoom(count, b, kept);
         candidateFrom = 0;
     }
-    Commit commit(list, report);
+    Commit<List, Report> commit(list, report);
     commit.reserve(size, room, b + c);
     // Nothing below can fail.
     commit.install();
-    std::int32_t* const kept = list.data();
-    std::int32_t* const removed = commit.left(count);
+    Id* const kept = list.data();
+    Id* const removed = commit.left(count);
     std::size_t keptCount = 0;
     std::size_t removedCount = 0;
     for (std::size_t j = 0; j < b; ++j) {
-        const std::int32_t id = kept[j];
+        const Id id = kept[j];
         if (keep(j, id)) {
             kept[keptCount++] = id;
         } else if (removed != nullptr) {
@@ -287,16 +352,18 @@ inline void scanFrame(
 }
 
 // The table path.
-inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
-    ReportBuffer* report, bool startKeyed, TableReport* tableReport)
+template <class Table, class List, class Report>
+void tableFrame(Table& table, List& list, const typename List::value_type* candidates,
+    std::size_t c, Report* report, bool startKeyed, TableReport* tableReport)
 {
+    using Id = typename List::value_type;
     const std::size_t b = list.size();
     table.prepare(b, c);
     // With room enough everywhere, nothing below can fail, and the new ids go
     // straight to the report: no copy, and they are written once, into memory
     // the next reader finds in the cache. Not if the candidates lie in the
     // report: the passes read them again when they start over.
-    std::int32_t* stageTo = table.staging(b);
+    Id* stageTo = table.staging(b);
     if (report != nullptr && list.capacity() - b >= c && report->ids.capacity() >= b + c
         && !inReport(report, candidates, c)) {
         stageTo = report->ids.data();
@@ -313,21 +380,22 @@ inline void tableFrame(FlatTable& table, Ids& list, const std::int32_t* candidat
         size = kept + count;
         room = reportRoom(count, b, kept);
     }
-    Commit commit(list, report);
+    Commit<List, Report> commit(list, report);
     commit.reserve(size, room, b + c);
     // Nothing below can fail.
     commit.install();
     if (report != nullptr) {
-        const std::size_t kept = table.compact<true>(list.data(), b, commit.left(count));
+        const std::size_t kept = table.template compact<true>(list.data(), b, commit.left(count));
         commit.finish(kept, stageTo, count, b - kept);
     } else {
-        commit.finish(table.compact<false>(list.data(), b, nullptr), stageTo, count, 0);
+        commit.finish(table.template compact<false>(list.data(), b, nullptr), stageTo, count, 0);
     }
 }
 
 // The update by the given path.
-inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candidates, std::size_t c,
-    ReportBuffer* report, FramePath path, FrameReport* frameReport = nullptr)
+template <class Table, class List, class Report>
+void frameUpdate(Table& table, List& list, const typename List::value_type* candidates,
+    std::size_t c, Report* report, FramePath path, FrameReport* frameReport = nullptr)
 {
     if (frameReport != nullptr) {
         *frameReport = FrameReport {path, {}};
@@ -342,6 +410,16 @@ inline void frameUpdate(FlatTable& table, Ids& list, const std::int32_t* candida
         frameReport->path
             = frameReport->table.hash == SlotHash::keyed ? FramePath::keyedTable : FramePath::table;
     }
+}
+
+// The same without a report.
+template <class Table, class List>
+void frameUpdate(Table& table, List& list, const typename List::value_type* candidates,
+    std::size_t c, std::nullptr_t /*report*/, FramePath path, FrameReport* frameReport = nullptr)
+{
+    using Id = typename List::value_type;
+    frameUpdate(table, list, candidates, c,
+        static_cast<ReportBuffer<Id, std::allocator<Id>>*>(nullptr), path, frameReport);
 }
 
 } // namespace detail

@@ -29,8 +29,8 @@
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting and the release (v1_5_exceptions,
-// v1_5_no_exceptions). A game may link translation units built with and
+// namespace named after that setting and the release (v1_6_exceptions,
+// v1_6_no_exceptions). A game may link translation units built with and
 // without -fno-exceptions, or against two releases; with one name for all,
 // the linker would keep one copy of each inline function, and code built to
 // throw could run a body built without cleanups. Named apart, each keeps its
@@ -70,6 +70,17 @@ constexpr unsigned countTrailingZeros(std::uint32_t value) noexcept
         ++zeros;
     }
     return zeros;
+#endif
+}
+
+constexpr unsigned countTrailingZeros(std::uint64_t value) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(value));
+#else
+    const auto low = static_cast<std::uint32_t>(value);
+    return low != 0 ? countTrailingZeros(low)
+                    : 32U + countTrailingZeros(static_cast<std::uint32_t>(value >> 32U));
 #endif
 }
 

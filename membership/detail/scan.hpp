@@ -19,7 +19,8 @@ using Ids = std::vector<std::int32_t>;
 // The index of the first id in ids[0, size), or size. Four entries a round,
 // as libstdc++'s std::find does: the same loop on every standard library, and
 // one whose code does not depend on the caller it is inlined into.
-inline std::size_t findId(const std::int32_t* ids, std::size_t size, std::int32_t id) noexcept
+template <class Id>
+std::size_t findId(const Id* ids, std::size_t size, Id id) noexcept
 {
     std::size_t k = 0;
     for (; k + 4 <= size; k += 4) {
@@ -55,8 +56,8 @@ inline bool contains(const Ids& ids, std::int32_t id) noexcept
 // more, but ids that are looked up in the order they are stored, as a frame's
 // candidates usually come in the order of last frame's list, are found at
 // once. On a match, from moves past it.
-inline bool containsFrom(
-    const std::int32_t* ids, std::size_t size, std::size_t& from, std::int32_t id) noexcept
+template <class Id>
+bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, Id id) noexcept
 {
     if (from < size && ids[from] == id) {
         ++from;

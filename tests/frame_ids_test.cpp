@@ -1,0 +1,371 @@
+// BasicFrameUpdater for every id type, 32 and 64 bits, signed and unsigned:
+// the named cases and seeded random inputs against the reference model, ids
+// crafted for each width, every kind of candidate range, and memory from the
+// caller's allocator only, never from the global operator new behind its back.
+#include "arena_allocator.hpp"
+#include "counting_allocator.hpp"
+#include "fixtures.hpp"
+#include "reference_model.hpp"
+
+#include <membership/detail/frame_passes.hpp>
+#include <membership/frame_updater.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#if defined(__has_include)
+#if __has_include(<memory_resource>)
+#include <memory_resource>
+#endif
+#endif
+#if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
+#include <span>
+#endif
+
+namespace {
+
+using attack_boost::detail::FramePath;
+
+template <class T>
+class FrameIds : public ::testing::Test {
+};
+
+using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t>;
+
+struct IdTypeNames {
+    template <class T>
+    static std::string GetName(int /*index*/)
+    {
+        return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
+    }
+};
+
+TYPED_TEST_SUITE(FrameIds, IdTypes, IdTypeNames);
+
+template <class Id>
+using IdList = std::vector<Id>;
+
+// The int32 ids of a case as Id: the same values where they fit; negative
+// ones wrap, as they do when a game stores them unsigned.
+template <class Id>
+IdList<Id> as(const fixtures::Ids& ids)
+{
+    IdList<Id> out;
+    out.reserve(ids.size());
+    for (const std::int32_t id : ids) {
+        out.push_back(static_cast<Id>(id));
+    }
+    return out;
+}
+
+// The largest and smallest ids of each type, and the values next to them.
+template <class Id>
+IdList<Id> extremes()
+{
+    constexpr Id low = std::numeric_limits<Id>::min();
+    constexpr Id high = std::numeric_limits<Id>::max();
+    return {low, static_cast<Id>(low + 1), 0, 1, static_cast<Id>(high - 1), high};
+}
+
+// One update by each of FrameUpdater's paths, and by its public face, with a
+// report, checked against the reference: the list, who entered, who left;
+// then the same candidates again, which must change nothing.
+template <class Id>
+void expectEveryPathAgrees(const IdList<Id>& list, const IdList<Id>& candidates)
+{
+    const IdList<Id> expected = referenceUpdate(list, candidates);
+    const BasicReferenceChanges<Id> changes = referenceChanges(list, candidates);
+    for (const FramePath path : {FramePath::scan, FramePath::table, FramePath::keyedTable}) {
+        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+        attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
+        attack_boost::BasicMembershipChanges<Id> report;
+        IdList<Id> updated = list;
+        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+            attack_boost::detail::ReportAccess::buffer(&report), path);
+        ASSERT_EQ(updated, expected);
+        ASSERT_EQ(report.entered().toVector(), changes.entered);
+        ASSERT_EQ(report.left().toVector(), changes.left);
+        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+            attack_boost::detail::ReportAccess::buffer(&report), path);
+        ASSERT_EQ(updated, expected) << "a second update changed the list";
+        ASSERT_TRUE(report.entered().empty() && report.left().empty());
+    }
+    attack_boost::BasicFrameUpdater<Id> updater;
+    attack_boost::BasicMembershipChanges<Id> report;
+    IdList<Id> updated = list;
+    updater.update(updated, candidates, report);
+    ASSERT_EQ(updated, expected);
+    ASSERT_EQ(report.left().toVector(), changes.left);
+}
+
+TYPED_TEST(FrameIds, NamedCasesAndTheTypesExtremes)
+{
+    using Id = TypeParam;
+    struct Case {
+        const char* name;
+        fixtures::Ids list;
+        fixtures::Ids candidates;
+    };
+    const std::vector<Case> cases {
+        {"mixed fixture", {10, 20, 30, 40, 50}, {20, 30, 60, 70, 80}},
+        {"empty candidates", {1, 2, 3, 4, 5}, {}},
+        {"repeated candidates", {}, {3, 1, 3, 2}},
+        {"listed copies stay copies", {5, 5, 7}, {5}},
+        {"kept entries keep the list's order", {4, 9}, {9, 4}},
+        {"zero and negative ids", {0, -1, -2, 3}, {-2, 0, -5, -5}},
+        {"2,000-unit fixture", fixtures::selfCheckList(), fixtures::selfCheckCandidates()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectEveryPathAgrees(as<Id>(c.list), as<Id>(c.candidates));
+    }
+    SCOPED_TRACE("the type's extremes");
+    const IdList<Id> edges = extremes<Id>();
+    expectEveryPathAgrees(edges, IdList<Id> {edges[5], edges[2], edges[0], edges[5], edges[3]});
+}
+
+TYPED_TEST(FrameIds, MatchesTheReferenceOnRandomInputs)
+{
+    using Id = TypeParam;
+    std::mt19937_64 engine(51);
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Few distinct values, so that copies and overlaps are common, at a
+        // base that uses the type's high bits.
+        const std::uint64_t width = std::uniform_int_distribution<std::uint64_t>(1, 300)(engine);
+        const auto base = static_cast<Id>(engine());
+        const auto draw = [&](std::size_t maxSize) {
+            IdList<Id> ids(std::uniform_int_distribution<std::size_t>(0, maxSize)(engine));
+            for (Id& id : ids) {
+                id = static_cast<Id>(base
+                    + static_cast<Id>(
+                        std::uniform_int_distribution<std::uint64_t>(0, width)(engine)));
+            }
+            return ids;
+        };
+        const std::size_t maxSize = round % 3 == 0 ? 600 : 60;
+        expectEveryPathAgrees(draw(maxSize), draw(maxSize));
+        if (::testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+// Ids crafted for each width. For 64 bits: ids equal in their low 32 bits,
+// ids equal in their high 32 bits, and ids equal in their low half whose
+// high halves are multiples of the table's size, which collide wherever the
+// index is taken from. Whatever the table does with them, the list is the
+// reference's and the work stays under a bound linear in B + C.
+TYPED_TEST(FrameIds, CraftedIdsOfEachWidthStayLinear)
+{
+    using Id = TypeParam;
+    constexpr unsigned bits = 8 * sizeof(Id);
+    const std::size_t n = 6000;
+    const unsigned tableBits = fixtures::frameTableBits(2 * n);
+    std::vector<std::pair<std::string, IdList<Id>>> sets;
+    const auto fill = [&](const std::string& name, auto id) {
+        IdList<Id> ids;
+        for (std::uint64_t k = 1; k <= 2 * n; ++k) {
+            ids.push_back(static_cast<Id>(id(k)));
+        }
+        sets.emplace_back(name, ids);
+    };
+    fill("multiples of the table's size", [&](std::uint64_t k) { return k << tableBits; });
+    fill("multiples of 2^(bits - 8)", [&](std::uint64_t k) { return k << (bits - 8U); });
+    if constexpr (bits == 64) {
+        fill("equal in the low 32 bits", [](std::uint64_t k) { return (k << 32U) | 7U; });
+        fill("equal in the high 32 bits",
+            [](std::uint64_t k) { return (std::uint64_t {0xABCDU} << 32U) | k; });
+        fill("equal low halves, high halves a table apart",
+            [&](std::uint64_t k) { return ((k << tableBits) << 32U) | 7U; });
+        fill("64 varying low bits of a 32-bit table's index",
+            [&](std::uint64_t k) { return ((k / 32) << (tableBits + 32U)) | (k % 32); });
+    }
+    for (const auto& [name, ids] : sets) {
+        SCOPED_TRACE(name);
+        const IdList<Id> list(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(n));
+        IdList<Id> candidates(ids.begin() + static_cast<std::ptrdiff_t>(n / 2), ids.end());
+        candidates.resize(n);
+        attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
+        attack_boost::detail::FrameReport report;
+        IdList<Id> updated = list;
+        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+            nullptr, FramePath::table, &report);
+        EXPECT_EQ(updated, referenceUpdate(list, candidates));
+        // Up to three budgets given up, then a pass at half load.
+        EXPECT_LE(report.table.probes, 3 * (4 * std::uint64_t {2 * n} + 256) + 4 * n);
+    }
+}
+
+// Every kind of contiguous candidates gives the same list, as C++17 and C++20
+// both take them.
+TYPED_TEST(FrameIds, TakesEveryKindOfContiguousCandidates)
+{
+    using Id = TypeParam;
+    const IdList<Id> list = as<Id>({1, 2, 3, 4});
+    const IdList<Id> expected = as<Id>({2, 3, 5});
+    attack_boost::BasicFrameUpdater<Id> updater;
+    attack_boost::BasicMembershipChanges<Id> changes;
+    const auto check = [&](const char* kind, auto&& update) {
+        SCOPED_TRACE(kind);
+        IdList<Id> updated = list;
+        update(updated);
+        EXPECT_EQ(updated, expected);
+    };
+    const Id carray[] = {2, 3, 5}; // NOLINT(modernize-avoid-c-arrays): what is tested
+    const std::array<Id, 3> array {2, 3, 5};
+    test_arena::Arena arena;
+    const std::vector<Id, test_arena::Allocator<Id>> otherAllocator(
+        array.begin(), array.end(), test_arena::Allocator<Id>(arena));
+    check("pointer and count", [&](IdList<Id>& l) { updater.update(l, array.data(), 3, changes); });
+    check("C array", [&](IdList<Id>& l) {
+        updater.update(l, carray, changes); // NOLINT(modernize-avoid-c-arrays)
+    });
+    check("std::array", [&](IdList<Id>& l) { updater.update(l, array); });
+    check(
+        "a vector of another allocator", [&](IdList<Id>& l) { updater.update(l, otherAllocator); });
+    check("braced list", [&](IdList<Id>& l) { updater.update(l, {2, 3, 5}, changes); });
+    check("a report's view", [&](IdList<Id>& l) {
+        attack_boost::BasicMembershipChanges<Id> source;
+        IdList<Id> from;
+        updater.update(from, array, source);
+        updater.update(l, source.entered(), changes);
+    });
+#if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
+    check("std::span", [&](IdList<Id>& l) { updater.update(l, std::span<const Id>(array)); });
+#endif
+}
+
+// All the memory of the updater, the report and the list comes from their
+// allocators: from the first update on, the global operator new is never
+// called, growth included; and once warm, the arena is not called either.
+// Each allocation of an update may fail, and leaves the list and the report
+// as they were.
+TYPED_TEST(FrameIds, AllMemoryComesFromTheCallersAllocators)
+{
+    using Id = TypeParam;
+    using Arena = test_arena::Allocator<Id>;
+    test_arena::Arena arena;
+    attack_boost::BasicFrameUpdater<Id, Arena> updater {Arena(arena)};
+    attack_boost::BasicMembershipChanges<Id, test_arena::Allocator<std::byte>> changes {
+        test_arena::Allocator<std::byte>(arena)};
+    std::vector<Id, Arena> list {Arena(arena)};
+    std::vector<IdList<Id>> frames;
+    for (std::uint64_t size : {40U, 2000U, 300U, 20000U, 9000U}) {
+        IdList<Id> candidates;
+        for (std::uint64_t k = 0; k < size; ++k) {
+            candidates.push_back(static_cast<Id>((k * 3 + size) << (4 * sizeof(Id) - 8)));
+        }
+        frames.push_back(candidates);
+    }
+    for (const IdList<Id>& candidates : frames) {
+        const IdList<Id> previous(list.begin(), list.end());
+        const std::size_t before = counting_allocator::allocations();
+        updater.update(list, candidates, changes);
+        EXPECT_EQ(counting_allocator::allocations(), before)
+            << "memory from the global operator new";
+        ASSERT_EQ(IdList<Id>(list.begin(), list.end()), referenceUpdate(previous, candidates));
+    }
+    EXPECT_GT(arena.allocations, 3U);
+    const std::size_t warm = arena.allocations;
+    for (const IdList<Id>& candidates : frames) {
+        updater.update(list, candidates, changes);
+    }
+    EXPECT_EQ(arena.allocations, warm) << "a warm update allocated";
+
+    // A failure at every allocation of a cold update leaves everything as
+    // it was.
+    const IdList<Id> candidates = frames[3];
+    for (std::size_t k = 1;; ++k) {
+        SCOPED_TRACE("failing allocation " + std::to_string(k));
+        attack_boost::BasicFrameUpdater<Id, Arena> cold {Arena(arena)};
+        std::vector<Id, Arena> small {Arena(arena)};
+        small.assign(frames[0].begin(), frames[0].end());
+        const Id* const data = small.data();
+        const std::size_t capacity = small.capacity();
+        const IdList<Id> entered = changes.entered().toVector();
+        arena.failAfter = k;
+        bool threw = false;
+        try {
+            cold.update(small, candidates, changes);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        arena.failAfter = 0;
+        if (!threw) {
+            EXPECT_GT(k, 1U);
+            break;
+        }
+        EXPECT_EQ(IdList<Id>(small.begin(), small.end()), frames[0]);
+        EXPECT_EQ(small.data(), data);
+        EXPECT_EQ(small.capacity(), capacity);
+        EXPECT_EQ(changes.entered().toVector(), entered);
+    }
+    list = std::vector<Id, Arena>(Arena(arena));
+    updater.releaseMemory();
+    changes.releaseMemory();
+    EXPECT_EQ(arena.live, 0U) << "the arena's memory was not all given back";
+}
+
+#if defined(__cpp_lib_memory_resource) && __cpp_lib_memory_resource >= 201603L
+// A std::pmr list and a polymorphic allocator of any value type for the
+// updater and the report: all their memory from the memory resource given.
+TYPED_TEST(FrameIds, PolymorphicAllocatorsTakeTheirResourcesMemory)
+{
+    using Id = TypeParam;
+    class Counting : public std::pmr::memory_resource {
+    public:
+        std::size_t allocations = 0;
+
+    private:
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override
+        {
+            // From malloc, not new_delete_resource(): that one calls the
+            // global operator new, which the test counts apart.
+            ++allocations;
+            EXPECT_LE(alignment, alignof(std::max_align_t));
+            void* const p = std::malloc(bytes);
+            if (p == nullptr) {
+                throw std::bad_alloc();
+            }
+            return p;
+        }
+        void do_deallocate(void* p, std::size_t /*bytes*/, std::size_t /*alignment*/) override
+        {
+            std::free(p);
+        }
+        [[nodiscard]] bool do_is_equal(const memory_resource& other) const noexcept override
+        {
+            return this == &other;
+        }
+    };
+    Counting resource;
+    attack_boost::BasicFrameUpdater<Id, std::pmr::polymorphic_allocator<std::byte>> updater {
+        &resource};
+    attack_boost::BasicMembershipChanges<Id, std::pmr::polymorphic_allocator<Id>> changes {
+        &resource};
+    std::pmr::vector<Id> list {&resource};
+    IdList<Id> candidates;
+    for (Id k = 0; k < 3000; ++k) {
+        candidates.push_back(static_cast<Id>(k * 7));
+    }
+    const std::size_t before = counting_allocator::allocations();
+    updater.update(list, candidates, changes);
+    EXPECT_EQ(counting_allocator::allocations(), before);
+    EXPECT_GE(resource.allocations, 3U); // the table, the report, the list
+    EXPECT_EQ(IdList<Id>(list.begin(), list.end()), candidates);
+    EXPECT_EQ(changes.entered().size(), candidates.size());
+}
+#endif
+
+} // namespace
