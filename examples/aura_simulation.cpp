@@ -34,7 +34,10 @@ bool counting = false;
 
 } // namespace
 
-void* operator new(std::size_t size)
+// Neither inlined: inlined, g++ -O3 sees memory from malloc given to
+// operator delete, or from operator new given to std::free, and warns
+// (-Wmismatched-new-delete), not knowing that the one is the other.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     allocations += counting ? 1 : 0;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
@@ -43,10 +46,10 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 namespace {
 

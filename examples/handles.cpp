@@ -13,13 +13,8 @@ Handle handle(std::uint32_t index, std::uint32_t generation)
 {
     return (Handle {generation} << 32U) | index;
 }
-void print(const char* what, Handle h)
-{
-    std::printf("%s unit %u, generation %u\n", what, static_cast<unsigned>(h & 0xFFFFFFFFU),
-        static_cast<unsigned>(h >> 32U));
-}
 
-// An engine's allocator, here one that counts the bytes it hands out.
+// An engine's allocator; this one counts the bytes it hands out.
 std::size_t bytesHandedOut = 0;
 template <class T>
 struct Tracked {
@@ -44,16 +39,11 @@ int main()
     attack_boost::BasicFrameUpdater<Handle, Tracked<Handle>> updater;
     attack_boost::BasicMembershipChanges<Handle, Tracked<Handle>> changes;
     std::vector<Handle, Tracked<Handle>> boosted;
-
     updater.update(boosted, {handle(1, 7), handle(2, 7), handle(3, 7)}, changes);
     // Unit 2 died and its slot was reused: the same index, a new generation.
     updater.update(boosted, {handle(1, 7), handle(2, 8), handle(3, 7)}, changes);
-    for (const Handle h : changes.entered()) {
-        print("entered:", h); // unit 2, generation 8
-    }
-    for (const Handle h : changes.left()) {
-        print("left:   ", h); // unit 2, generation 7
-    }
-    std::printf("%zu bytes from the allocator\n", bytesHandedOut);
+    std::printf("entered %llx, left %llx, %zu bytes from the allocator\n", // 800000002, 700000002
+        static_cast<unsigned long long>(changes.entered()[0]),
+        static_cast<unsigned long long>(changes.left()[0]), bytesHandedOut);
     return changes.entered().size() == 1 && changes.left().size() == 1 ? 0 : 1;
 }

@@ -42,12 +42,16 @@
 // update's code is compiled only in the translation units that call it. To
 // the caller it is a plain class, as AttackBoostDefective is:
 // AttackBoostFixed{list} and &AttackBoostFixed::updateBoost work the same.
+// Built with ATTACK_BOOST_COMPILED_LIB, updateBoost calls the library's
+// compiled update (detail/compiled.hpp).
 #pragma once
 
+#include "detail/compiled.hpp"
 #include "detail/language.hpp"
 #include "detail/passes.hpp"
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set> // std::equal_to, as the sets' equality
 #include <vector>
 
@@ -68,8 +72,12 @@ public:
 
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        update<KeyEqual>(currentAttackBoostUnits, candidates,
-            choosePath(candidates.size(), currentAttackBoostUnits.size()));
+        if constexpr (compiledLibrary && std::is_same_v<KeyEqual, std::equal_to<std::int32_t>>) {
+            compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
+        } else {
+            update<KeyEqual>(currentAttackBoostUnits, candidates,
+                choosePath(candidates.size(), currentAttackBoostUnits.size()));
+        }
     }
 };
 

@@ -60,8 +60,13 @@
 // filled it needs the synchronization any other data would (a join, a mutex).
 // A moved-from FrameUpdater or MembershipChanges is empty and may be used
 // again.
+//
+// Built with ATTACK_BOOST_COMPILED_LIB, the updates that use std::allocator
+// throughout call a library that compiles them once (detail/compiled.hpp);
+// other allocators instantiate the engines where they are called.
 #pragma once
 
+#include "detail/compiled.hpp"
 #include "detail/frame_passes.hpp"
 #include "detail/language.hpp"
 
@@ -75,12 +80,14 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
 namespace detail {
-// Whether Id is an id type: integral, of 32 or 64 bits, not a character or
-// bool.
+// Whether Id is an id type: integral, of 32 or 64 bits, not a character
+// type.
 template <class Id>
-inline constexpr bool isIdType = std::is_integral_v<Id> && (sizeof(Id) == 4 || sizeof(Id) == 8)
-    && !std::is_same_v<std::remove_cv_t<Id>,
-        bool> && !std::is_same_v<std::remove_cv_t<Id>, char32_t>;
+inline constexpr bool isCharacter = (std::is_same_v<std::remove_cv_t<Id>, char32_t>)
+    || (std::is_same_v<std::remove_cv_t<Id>, wchar_t>);
+template <class Id>
+inline constexpr bool isIdType
+    = std::is_integral_v<Id> && (sizeof(Id) == 4 || sizeof(Id) == 8) && !isCharacter<Id>;
 
 // The element type of a contiguous range, through std::data.
 template <class Range>
@@ -299,11 +306,18 @@ private:
             "candidates must be contiguous ids of the updater's own id type");
     }
 
-    template <class List, class Report>
-    void run(List& list, const Id* candidates, std::size_t count, Report* report)
+    // Built with ATTACK_BOOST_COMPILED_LIB, the standard allocator's update
+    // is the library's.
+    template <class ListAllocator, class ReportAllocator>
+    void run(std::vector<Id, ListAllocator>& list, const Id* candidates, std::size_t count,
+        detail::ReportBuffer<Id, ReportAllocator>* report)
     {
-        detail::frameUpdate(
-            table_, list, candidates, count, report, detail::chooseFramePath(count, list.size()));
+        if constexpr (detail::isCompiled<Id, Allocator, ListAllocator, ReportAllocator>) {
+            detail::compiledFrameUpdate(table_, list, candidates, count, report);
+        } else {
+            detail::frameUpdate(table_, list, candidates, count, report,
+                detail::chooseFramePath(count, list.size()));
+        }
     }
 
     Table table_;

@@ -10,6 +10,13 @@
 #                       its own that links the library (ATTACK_BOOST_INSTALL=ON)
 # fetchcontent:         FetchContent from the source tree's git repository, at
 #                       its current commit
+# compiled_install:     the project built with ATTACK_BOOST_COMPILED_LIB and
+#                       installed: the archive and the package files under
+#                       lib/, then find_package and pkg-config
+# compiled_subdirectory: add_subdirectory with ATTACK_BOOST_COMPILED_LIB
+# The compiled modes also build and run, with and without exceptions, a
+# program that updates ids of every type through the library and through the
+# templates, and the handles and every-path programs.
 
 include("${CMAKE_CURRENT_LIST_DIR}/run_command.cmake")
 
@@ -22,6 +29,13 @@ set(consumer "${SOURCE_DIR}/tests/consumer")
 set(configure ${CMAKE_COMMAND} -S "${consumer}" -B "${WORK_DIR}/build" -G Ninja -DCMAKE_CXX_COMPILER=${CXX}
   "-DCMAKE_CXX_FLAGS=${CXXFLAGS}")
 separate_arguments(cxxflags UNIX_COMMAND "${CXXFLAGS}")
+set(programs)
+if(MODE MATCHES "^compiled_")
+  set(programs "${SOURCE_DIR}/tests/compile_flags/every_id.cpp" "${SOURCE_DIR}/examples/handles.cpp"
+    "${SOURCE_DIR}/tests/compile_flags/every_path.cpp")
+  string(REPLACE ";" "|" programs_arg "${programs}")
+  list(APPEND configure "-DCONSUMER_PROGRAMS=${programs_arg}")
+endif()
 
 if(MODE STREQUAL "install")
   install_fresh()
@@ -33,6 +47,9 @@ if(MODE STREQUAL "install")
       include/attack_boost/membership/detail/passes.hpp
       share/pkgconfig/attack_boost.pc
       share/doc/attack_boost/LICENSE
+      share/doc/attack_boost/README.md
+      share/doc/attack_boost/CHANGELOG.md
+      share/doc/attack_boost/api.md
       share/cmake/attack_boost/attack_boostConfig.cmake)
     if(NOT EXISTS "${prefix}/${file}")
       message(FATAL_ERROR "the install tree lacks ${file}")
@@ -75,6 +92,35 @@ elseif(MODE STREQUAL "fetchcontent")
     return()
   endif()
   run(${configure} -DATTACK_BOOST_GIT_REPOSITORY=${SOURCE_DIR} -DATTACK_BOOST_GIT_TAG=${commit})
+elseif(MODE STREQUAL "compiled_install")
+  set(prefix "${WORK_DIR}/prefix")
+  run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/library" -G Ninja -DCMAKE_CXX_COMPILER=${CXX}
+    "-DCMAKE_CXX_FLAGS=${CXXFLAGS}" -DCMAKE_BUILD_TYPE=Release -DATTACK_BOOST_COMPILED_LIB=ON
+    -DATTACK_BOOST_BUILD_EXAMPLES=OFF)
+  run(${CMAKE_COMMAND} --build "${WORK_DIR}/library" --target attack_boost_membership)
+  run(${CMAKE_COMMAND} --install "${WORK_DIR}/library" --prefix "${prefix}")
+  foreach(file IN ITEMS lib/libattack_boost.a lib/cmake/attack_boost/attack_boostConfig.cmake
+      lib/pkgconfig/attack_boost.pc include/attack_boost/membership/detail/compiled.hpp)
+    if(NOT EXISTS "${prefix}/${file}")
+      message(FATAL_ERROR "the compiled library's install tree lacks ${file}")
+    endif()
+  endforeach()
+  # pkg-config: the macro and the library come with the flags.
+  find_program(PKG_CONFIG pkg-config REQUIRED)
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs attack_boost
+    RESULT_VARIABLE status OUTPUT_VARIABLE flags ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 OR NOT flags MATCHES "-DATTACK_BOOST_COMPILED_LIB" OR NOT flags MATCHES "-lattack_boost")
+    message(FATAL_ERROR "pkg-config --cflags --libs attack_boost gave '${flags}':\n${err}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig")
+  run(${CXX} ${cxxflags} -std=c++17 "${SOURCE_DIR}/tests/compile_flags/every_id.cpp" ${flags}
+    -o "${WORK_DIR}/pkgconfig/every_id")
+  run("${WORK_DIR}/pkgconfig/every_id")
+  run(${configure} -DCMAKE_PREFIX_PATH=${prefix})
+elseif(MODE STREQUAL "compiled_subdirectory")
+  run(${configure} -DATTACK_BOOST_SOURCE_DIR=${SOURCE_DIR} -DATTACK_BOOST_COMPILED_LIB=ON)
 elseif(MODE STREQUAL "subdirectory_install")
   run(${configure} -DATTACK_BOOST_SOURCE_DIR=${SOURCE_DIR} -DATTACK_BOOST_INSTALL=ON -DCONSUMER_INSTALL=ON)
   run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
@@ -87,3 +133,8 @@ else()
 endif()
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("${WORK_DIR}/build/app")
+foreach(source IN LISTS programs)
+  get_filename_component(name "${source}" NAME_WE)
+  run("${WORK_DIR}/build/program_${name}")
+  run("${WORK_DIR}/build/program_${name}_no_exceptions")
+endforeach()

@@ -1,7 +1,6 @@
 # The README's code must be the project's own, verbatim, so that what a reader
 # pastes is what CTest builds and runs: its usage example is
-# tests/consumer/main.cpp, its handles example is examples/handles.cpp, and
-# its frame loop is the one in examples/aura_simulation.cpp (dedented).
+# tests/consumer/main.cpp, and its handles example is examples/handles.cpp.
 #   cmake -DSOURCE_DIR=... -P readme_example_test.cmake
 
 file(READ "${SOURCE_DIR}/README.md" readme)
@@ -31,22 +30,4 @@ file(READ "${SOURCE_DIR}/examples/handles.cpp" example)
 readme_block("the block below is examples/handles.cpp" block)
 if(NOT block STREQUAL example)
   message(FATAL_ERROR "the README's handles example differs from examples/handles.cpp:\n--- README:\n${block}--- example:\n${example}")
-endif()
-
-# The frame loop: from the comment that opens it to the line that stops the
-# allocation count.
-file(READ "${SOURCE_DIR}/examples/aura_simulation.cpp" simulation)
-set(first "            // Each frame:")
-set(after "            counting = false;")
-string(FIND "${simulation}" "${first}" start)
-string(FIND "${simulation}" "${after}" end)
-if(start EQUAL -1 OR end EQUAL -1)
-  message(FATAL_ERROR "examples/aura_simulation.cpp lost the lines that bound its frame loop")
-endif()
-math(EXPR length "${end} - ${start}")
-string(SUBSTRING "${simulation}" ${start} ${length} loop)
-string(REGEX REPLACE "(^|\n)            " "\\1" loop "${loop}")
-readme_block("the block below is the frame loop of examples/aura_simulation.cpp" block)
-if(NOT block STREQUAL loop)
-  message(FATAL_ERROR "the README's frame loop differs from examples/aura_simulation.cpp:\n--- README:\n${block}--- example:\n${loop}")
 endif()

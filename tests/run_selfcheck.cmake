@@ -1,11 +1,11 @@
 # Runs the self-check program as a process and checks what it writes.
-#   cmake -DPROGRAM=<path> -DEXPECT=pass|correctness|performance -P run_selfcheck.cmake
+#   cmake -DPROGRAM=<path> -DEXPECT=pass|correctness|performance [-DEMULATOR=<qemu>] -P run_selfcheck.cmake
 # pass: exit status 0 and exactly the five report lines on standard output.
 # correctness, performance: an abnormal end in that check, its failed condition
 # on standard error, and standard output cut off after the check's heading.
 
 execute_process(
-  COMMAND "${PROGRAM}" --ignored-argument another
+  COMMAND ${EMULATOR} "${PROGRAM}" --ignored-argument another
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

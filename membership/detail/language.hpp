@@ -1,5 +1,6 @@
 // What the membership headers ask of the compiler, checked in one place: C++17
-// or later, with or without exceptions (many engines build without them).
+// or later, with or without exceptions (many engines build without them); and
+// whether the engines are compiled in a library (ATTACK_BOOST_COMPILED_LIB).
 #pragma once
 
 // Below C++17 the build stops here with one error: #error would let the
@@ -29,14 +30,19 @@
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting and the release (v1_6_exceptions,
-// v1_6_no_exceptions). A game may link translation units built with and
+// namespace named after that setting and the release (v1_7_exceptions,
+// v1_7_no_exceptions). A game may link translation units built with and
 // without -fno-exceptions, or against two releases; with one name for all,
 // the linker would keep one copy of each inline function, and code built to
 // throw could run a body built without cleanups. Named apart, each keeps its
-// own.
-#if ATTACK_BOOST_EXCEPTIONS
+// own. Built with ATTACK_BOOST_COMPILED_LIB, whose faces call into the
+// library, the name says so too (v1_7_exceptions_compiled).
+#if ATTACK_BOOST_EXCEPTIONS && defined(ATTACK_BOOST_COMPILED_LIB)
+#define ATTACK_BOOST_ABI_SETTING exceptions_compiled
+#elif ATTACK_BOOST_EXCEPTIONS
 #define ATTACK_BOOST_ABI_SETTING exceptions
+#elif defined(ATTACK_BOOST_COMPILED_LIB)
+#define ATTACK_BOOST_ABI_SETTING no_exceptions_compiled
 #else
 #define ATTACK_BOOST_ABI_SETTING no_exceptions
 #endif
