@@ -246,6 +246,33 @@ TYPED_TEST(FrameIds, TakesEveryKindOfContiguousCandidates)
 #endif
 }
 
+// With std::allocator, every id type: frames of drifting sizes, the scan's
+// and the table's, allocate while the memory grows; the same frames again,
+// warm, allocate nothing.
+TYPED_TEST(FrameIds, WarmUpdatesAllocateNothing)
+{
+    using Id = TypeParam;
+    attack_boost::BasicFrameUpdater<Id> updater;
+    attack_boost::BasicMembershipChanges<Id> changes;
+    IdList<Id> list;
+    std::vector<IdList<Id>> frames;
+    for (const std::uint64_t size : {40U, 3000U, 8U, 20000U, 500U}) {
+        IdList<Id> candidates;
+        for (std::uint64_t k = 0; k < size; ++k) {
+            candidates.push_back(static_cast<Id>((k * 5 + size) << (4 * sizeof(Id))));
+        }
+        frames.push_back(candidates);
+    }
+    for (const IdList<Id>& candidates : frames) {
+        updater.update(list, candidates, changes);
+    }
+    for (const IdList<Id>& candidates : frames) {
+        const std::size_t before = counting_allocator::allocations();
+        updater.update(list, candidates, changes);
+        EXPECT_EQ(counting_allocator::allocations(), before) << candidates.size() << " candidates";
+    }
+}
+
 // All the memory of the updater, the report and the list comes from their
 // allocators: from the first update on, the global operator new is never
 // called, growth included; and once warm, the arena is not called either.
