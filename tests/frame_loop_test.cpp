@@ -312,7 +312,7 @@ TEST(FrameMoves, MovedFromObjectsAreEmptyAndUsable)
 }
 
 // The memory each object keeps, for M the largest B + C it has seen: a
-// FrameUpdater under 40 M + 128 bytes, a report under 8 M. Checked after every
+// FrameUpdater under 40 M + 224 bytes, a report under 8 M. Checked after every
 // update of random sequences of all sizes, with and without a report, on both
 // paths, and one report shared by two updaters of different sizes.
 TEST(FrameMemory, EachObjectKeepsWhatItsOwnLargestUpdateNeeds)
