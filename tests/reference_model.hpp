@@ -1,33 +1,29 @@
 // The membership contract written out directly, clause by clause, with ordered
 // sets and no shared code with either updater: the oracle for tests and
-// fuzzing, for ids of any type.
+// fuzzing, for ids of any type. The sets are sorted vectors, searched by
+// bisection: a few allocations a call rather than one for every id, which
+// keeps the fuzz target fast under AddressSanitizer.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <set>
 #include <vector>
 
+// The distinct ids of ids, in increasing order.
 template <class Id>
-std::vector<Id> referenceUpdate(const std::vector<Id>& list, const std::vector<Id>& candidates)
+std::vector<Id> referenceSet(const std::vector<Id>& ids)
 {
-    const std::set<Id> candidateIds(candidates.begin(), candidates.end());
-    const std::set<Id> listedIds(list.begin(), list.end());
-    std::vector<Id> result;
+    std::vector<Id> set = ids;
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
 
-    // Every listed entry that is a candidate, in list order, copies and all.
-    for (const Id id : list) {
-        if (candidateIds.count(id) != 0) {
-            result.push_back(id);
-        }
-    }
-    // Then every candidate that was not listed, once, in first-occurrence order.
-    std::set<Id> appended;
-    for (const Id id : candidates) {
-        if (listedIds.count(id) == 0 && appended.insert(id).second) {
-            result.push_back(id);
-        }
-    }
-    return result;
+template <class Id>
+bool referenceContains(const std::vector<Id>& set, Id id)
+{
+    return std::binary_search(set.begin(), set.end(), id);
 }
 
 // What entered and what left, by the contract: the ids appended, in order, and
@@ -44,19 +40,42 @@ template <class Id>
 BasicReferenceChanges<Id> referenceChanges(
     const std::vector<Id>& list, const std::vector<Id>& candidates)
 {
-    const std::set<Id> candidateIds(candidates.begin(), candidates.end());
-    const std::set<Id> listedIds(list.begin(), list.end());
+    const std::vector<Id> candidateIds = referenceSet(candidates);
+    const std::vector<Id> listedIds = referenceSet(list);
     BasicReferenceChanges<Id> changes;
+    // Every listed entry that is not a candidate leaves, in list order.
     for (const Id id : list) {
-        if (candidateIds.count(id) == 0) {
+        if (!referenceContains(candidateIds, id)) {
             changes.left.push_back(id);
         }
     }
-    std::set<Id> appended;
+    // Every candidate that was not listed enters, once, in first-occurrence
+    // order: appended[k] tells whether candidateIds[k] has entered yet.
+    std::vector<bool> appended(candidateIds.size(), false);
     for (const Id id : candidates) {
-        if (listedIds.count(id) == 0 && appended.insert(id).second) {
+        const auto k = static_cast<std::size_t>(
+            std::lower_bound(candidateIds.begin(), candidateIds.end(), id) - candidateIds.begin());
+        if (!referenceContains(listedIds, id) && !appended[k]) {
+            appended[k] = true;
             changes.entered.push_back(id);
         }
     }
     return changes;
+}
+
+template <class Id>
+std::vector<Id> referenceUpdate(const std::vector<Id>& list, const std::vector<Id>& candidates)
+{
+    const std::vector<Id> candidateIds = referenceSet(candidates);
+    std::vector<Id> result;
+    // Every listed entry that is a candidate, in list order, copies and all.
+    for (const Id id : list) {
+        if (referenceContains(candidateIds, id)) {
+            result.push_back(id);
+        }
+    }
+    // Then every candidate that was not listed, once, in first-occurrence order.
+    const std::vector<Id> entered = referenceChanges(list, candidates).entered;
+    result.insert(result.end(), entered.begin(), entered.end());
+    return result;
 }
