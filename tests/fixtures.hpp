@@ -4,12 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <random>
 #include <unordered_set>
 #include <vector>
 
 namespace fixtures {
 
 using Ids = std::vector<std::int32_t>;
+
+// n ids drawn uniformly from [0, width] by engine, so that small widths give
+// many copies of few ids.
+inline Ids uniformIds(std::mt19937& engine, std::size_t n, std::int32_t width)
+{
+    std::uniform_int_distribution<std::int32_t> pick(0, width);
+    Ids ids(n);
+    for (std::int32_t& id : ids) {
+        id = pick(engine);
+    }
+    return ids;
+}
 
 // [first, first + 1, ..., last]; empty when last < first.
 inline Ids iota(std::int32_t first, std::int32_t last)

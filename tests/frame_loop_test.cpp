@@ -178,11 +178,8 @@ TEST(FrameAliasing, AnyStretchOfTheListOrTheReportOnRandomInputs)
 {
     std::mt19937 engine(41);
     const auto draw = [&engine](std::size_t maxSize, std::int32_t width) {
-        Ids ids(std::uniform_int_distribution<std::size_t>(0, maxSize)(engine));
-        for (std::int32_t& id : ids) {
-            id = std::uniform_int_distribution<std::int32_t>(0, width)(engine);
-        }
-        return ids;
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, maxSize)(engine);
+        return fixtures::uniformIds(engine, n, width);
     };
     constexpr std::array<FramePath, 3> paths {
         FramePath::scan, FramePath::table, FramePath::keyedTable};
@@ -333,15 +330,8 @@ TEST(FrameMemory, EachObjectKeepsWhatItsOwnLargestUpdateNeeds)
         const std::size_t b = round % 7 == 0 ? top : size(engine);
         const std::size_t c = round % 11 == 0 ? top : size(engine);
         const auto width = static_cast<std::int32_t>(2 * (b + c) + 1);
-        std::uniform_int_distribution<std::int32_t> pick(0, width);
-        Ids list(b);
-        Ids candidates(c);
-        for (std::int32_t& id : list) {
-            id = pick(engine);
-        }
-        for (std::int32_t& id : candidates) {
-            id = pick(engine);
-        }
+        Ids list = fixtures::uniformIds(engine, b, width);
+        const Ids candidates = fixtures::uniformIds(engine, c, width);
         FrameUpdater& updater = big ? large : small;
         std::size_t& m = big ? largeM : smallM;
         const bool table = attack_boost::detail::chooseFramePath(c, b) != FramePath::scan;

@@ -264,15 +264,8 @@ TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
             = std::uniform_int_distribution<std::size_t>(0, round % 50 == 0 ? 5000 : 300)(engine);
         const std::size_t c = std::uniform_int_distribution<std::size_t>(0, 300)(engine);
         const std::int32_t width = std::uniform_int_distribution<std::int32_t>(1, 600)(engine);
-        std::uniform_int_distribution<std::int32_t> pick(0, width);
-        Ids list(b);
-        Ids candidates(c);
-        for (std::int32_t& id : list) {
-            id = pick(engine);
-        }
-        for (std::int32_t& id : candidates) {
-            id = pick(engine);
-        }
+        Ids list = fixtures::uniformIds(engine, b, width);
+        const Ids candidates = fixtures::uniformIds(engine, c, width);
         const Ids before = list;
         attack_boost::detail::frameUpdate(table, list, candidates.data(), c,
             attack_boost::detail::ReportAccess::buffer(&changes), FramePath::table);

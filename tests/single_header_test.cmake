@@ -64,16 +64,11 @@ foreach(source IN ITEMS tests/consumer/main.cpp tests/compile_flags/every_id.cpp
   endforeach()
 endforeach()
 
-if(FAMILY STREQUAL "gcc")
-  set(strict -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast
-    -Wuseless-cast -Wcast-align -Wdouble-promotion)
-else()
-  set(strict -Weverything -Wno-c++98-compat -Wno-c++98-compat-pedantic -Wno-padded)
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/strict_warning_sets.cmake")
 file(GLOB standalone "${SOURCE_DIR}/tests/standalone_*.cpp")
 foreach(source IN LISTS standalone)
   single_header_copy("${source}" copy)
   foreach(standard IN ITEMS 17 20)
-    run(${CXX} ${STDLIB} -std=c++${standard} ${strict} -Werror ${include} -fsyntax-only "${copy}")
+    run(${CXX} ${STDLIB} -std=c++${standard} ${strict_warnings} -Werror ${include} -fsyntax-only "${copy}")
   endforeach()
 endforeach()
