@@ -273,6 +273,121 @@ TYPED_TEST(FrameIds, WarmUpdatesAllocateNothing)
     }
 }
 
+// A game's frame loop, where the permissions meet the state changes: auras
+// created as the game goes, moved out of their vector and back, some sharing
+// one updater and some one report; sizes that drift; candidates that are
+// runs, strided ids, ids crafted to make the table escalate, or the report's
+// own entered() or left(), over a list that shares ids with them; updates
+// with and without a report; and now and then an allocation that fails,
+// which must leave the list and the report as they were. Each update that
+// succeeds is checked against the reference model.
+TYPED_TEST(FrameIds, AGameLoopWhereEveryPermissionMeetsEveryStateChange)
+{
+    using Id = TypeParam;
+    using Allocator = test_arena::Allocator<Id>;
+    using List = std::vector<Id, Allocator>;
+    using Updater = attack_boost::BasicFrameUpdater<Id, Allocator>;
+    using Changes = attack_boost::BasicMembershipChanges<Id, Allocator>;
+    struct Aura {
+        Updater updater;
+        Changes changes;
+        List list;
+        std::size_t size;
+        bool crafted; // the last update's candidates made the table escalate
+    };
+    const auto plain = [](auto view) { return IdList<Id>(view.begin(), view.end()); };
+    test_arena::Arena arena;
+    const Allocator allocator(arena);
+    std::mt19937_64 engine(7);
+    std::vector<Aura> auras;
+    Updater shared(allocator);
+    Changes sharedReport(allocator);
+    std::size_t failed = 0;
+    std::size_t fromReport = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (auras.size() < 24 && frame % 5 == 0) {
+            auras.push_back({Updater(allocator), Changes(allocator), List(allocator), 1, false});
+        }
+        if (frame % 31 == 0) {
+            Aura moved = std::move(auras.front());
+            auras.erase(auras.begin());
+            auras.push_back(std::move(moved));
+        }
+        for (std::size_t a = 0; a < auras.size(); ++a) {
+            Aura& aura = auras[a];
+            aura.size
+                = engine() % 4 == 0 ? 1 + engine() % (engine() % 8 == 0 ? 1500 : 120) : aura.size;
+            Updater& updater = a % 5 == 0 ? shared : aura.updater;
+            Changes& changes = a % 7 == 0 ? sharedReport : aura.changes;
+            const bool withReport = engine() % 4 != 0;
+            IdList<Id> candidates;
+            const Id* from = nullptr;
+            // Right after crafted ids, their report's entered() makes the
+            // table escalate again, while the update writes into the report.
+            const bool reuse = aura.crafted ? engine() % 4 != 0 : engine() % 4 == 0;
+            const bool crafted = !reuse && engine() % 5 == 0 && aura.size >= 40;
+            if (withReport && reuse && !(changes.entered().empty() && changes.left().empty())) {
+                const auto view
+                    = aura.crafted || engine() % 2 == 0 ? changes.entered() : changes.left();
+                candidates = plain(view);
+                from = view.data();
+                for (std::size_t k = 0; k < candidates.size(); k += 2) {
+                    aura.list.push_back(candidates[k]);
+                }
+                ++fromReport;
+            } else if (crafted) {
+                candidates = as<Id>(fixtures::collidingInFrameTable(
+                    fixtures::frameTableBits(aura.list.size() + aura.size),
+                    static_cast<std::int32_t>(aura.size)));
+            } else {
+                const std::uint64_t stride = std::uint64_t {1} << (engine() % 3 * 10);
+                for (std::size_t k = 0; k < aura.size; ++k) {
+                    candidates.push_back(static_cast<Id>((engine() % (aura.size + 8)) * stride));
+                }
+            }
+            if (from == nullptr) {
+                from = candidates.data();
+            }
+            aura.crafted = withReport && crafted;
+            // Room for the whole result, or not: the two ways an update goes.
+            if (engine() % 2 == 0) {
+                aura.list.reserve(aura.list.size() + candidates.size());
+            }
+            const IdList<Id> before = plain(aura.list);
+            const IdList<Id> enteredBefore = plain(changes.entered());
+            const IdList<Id> leftBefore = plain(changes.left());
+            const std::size_t capacity = aura.list.capacity();
+            arena.failAfter = engine() % 5 == 0 ? 1 + engine() % 3 : 0;
+            try {
+                if (withReport) {
+                    updater.update(aura.list, from, candidates.size(), changes);
+                } else {
+                    updater.update(aura.list, from, candidates.size());
+                }
+            } catch (const std::bad_alloc&) {
+                ++failed;
+                arena.failAfter = 0;
+                ASSERT_EQ(plain(aura.list), before) << "a failed update changed the list";
+                ASSERT_EQ(aura.list.capacity(), capacity);
+                ASSERT_EQ(plain(changes.entered()), enteredBefore)
+                    << "a failed update changed the report";
+                ASSERT_EQ(plain(changes.left()), leftBefore);
+                continue;
+            }
+            arena.failAfter = 0;
+            ASSERT_EQ(plain(aura.list), referenceUpdate(before, candidates));
+            if (withReport) {
+                const BasicReferenceChanges<Id> expected = referenceChanges(before, candidates);
+                ASSERT_EQ(plain(changes.entered()), expected.entered);
+                ASSERT_EQ(plain(changes.left()), expected.left);
+            }
+        }
+    }
+    EXPECT_GT(failed, 0U);
+    EXPECT_GT(fromReport, 0U);
+}
+
 // All the memory of the updater, the report and the list comes from their
 // allocators: from the first update on, the global operator new is never
 // called, growth included; and once warm, the arena is not called either.
