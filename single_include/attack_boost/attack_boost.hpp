@@ -2518,7 +2518,9 @@ struct ReportBuffer {
     }
     // Takes the other's memory where the allocators allow; otherwise copies
     // the report into memory of its own allocator, which may throw: then
-    // this report is empty and the other as it was.
+    // this report is empty and the other as it was. So it is noexcept only
+    // where the allocators always allow, as std::vector's is.
+    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
     ReportBuffer& operator=(ReportBuffer&& other) noexcept(ScratchArray<Id, Allocator>::alwaysTakes)
     {
         if (this == &other) {
