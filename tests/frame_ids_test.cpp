@@ -316,8 +316,10 @@ TYPED_TEST(FrameIds, AGameLoopWhereEveryPermissionMeetsEveryStateChange)
         }
         for (std::size_t a = 0; a < auras.size(); ++a) {
             Aura& aura = auras[a];
-            aura.size
-                = engine() % 4 == 0 ? 1 + engine() % (engine() % 8 == 0 ? 1500 : 120) : aura.size;
+            if (engine() % 4 == 0) {
+                aura.size
+                    = 1 + static_cast<std::size_t>(engine() % (engine() % 8 == 0 ? 1500 : 120));
+            }
             Updater& updater = a % 5 == 0 ? shared : aura.updater;
             Changes& changes = a % 7 == 0 ? sharedReport : aura.changes;
             const bool withReport = engine() % 4 != 0;
@@ -358,7 +360,7 @@ TYPED_TEST(FrameIds, AGameLoopWhereEveryPermissionMeetsEveryStateChange)
             const IdList<Id> enteredBefore = plain(changes.entered());
             const IdList<Id> leftBefore = plain(changes.left());
             const std::size_t capacity = aura.list.capacity();
-            arena.failAfter = engine() % 5 == 0 ? 1 + engine() % 3 : 0;
+            arena.failAfter = engine() % 5 == 0 ? 1 + static_cast<std::size_t>(engine() % 3) : 0;
             try {
                 if (withReport) {
                     updater.update(aura.list, from, candidates.size(), changes);
