@@ -284,7 +284,7 @@ TEST(AllocationCount, SharedObjectsKeepTheirOwnMemory)
             if (round > 0) {
                 EXPECT_EQ(bigAllocations, 0U) << "the warm large updater allocated";
             }
-            EXPECT_LE(little.retainedBytes(), 40 * 200 + 224) << "the small updater holds more";
+            EXPECT_LE(little.retainedBytes(), 28 * 200 + 184) << "the small updater holds more";
             EXPECT_EQ(littleList, referenceUpdate(small.list, small.candidates));
             EXPECT_EQ(bigList, referenceUpdate(large.list, large.candidates));
         }
@@ -452,7 +452,7 @@ TEST(AllocationFailure, AFailedReserveChangesNothing)
         EXPECT_EQ(changes.left().toVector(), left);
         if (!threw) {
             EXPECT_GE(changes.retainedBytes(), 70000 * sizeof(std::int32_t));
-            EXPECT_GE(updater.retainedBytes(), 70000 * 2 * 8U);
+            EXPECT_GE(updater.retainedBytes(), 70000 * 2 * 7U);
             EXPECT_GT(k, 2U) << "reserve allocated too little: the test proves nothing";
             break;
         }

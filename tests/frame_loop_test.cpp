@@ -309,7 +309,7 @@ TEST(FrameMoves, MovedFromObjectsAreEmptyAndUsable)
 }
 
 // The memory each object keeps, for M the largest B + C it has seen: a
-// FrameUpdater under 40 M + 224 bytes, a report under 8 M. Checked after every
+// FrameUpdater at most 28 M + 184 bytes, a report under 8 M. Checked after every
 // update of random sequences of all sizes, with and without a report, on both
 // paths, and one report shared by two updaters of different sizes.
 TEST(FrameMemory, EachObjectKeepsWhatItsOwnLargestUpdateNeeds)
@@ -358,11 +358,11 @@ TEST(FrameMemory, EachObjectKeepsWhatItsOwnLargestUpdateNeeds)
             updater.update(list, candidates);
         }
         ASSERT_EQ(list, referenceUpdate(before, candidates)) << "round " << round;
-        ASSERT_LE(updater.retainedBytes(), 40 * m + 224) << "round " << round;
+        ASSERT_LE(updater.retainedBytes(), 28 * m + 184) << "round " << round;
         ASSERT_LE(shared.retainedBytes(), 8 * sharedM) << "round " << round;
         ASSERT_LE(own.retainedBytes(), 8 * ownM) << "round " << round;
     }
-    EXPECT_LE(small.retainedBytes(), 40 * 400 + 224) << "the large updater's memory moved here";
+    EXPECT_LE(small.retainedBytes(), 28 * 400 + 184) << "the large updater's memory moved here";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // FrameUpdater's flat table: probes counted against ids crafted to collide in
 // it, the switch to the keyed hash and back, a table reused across updates of
-// every size and across the wrap of its generation counter; and FrameUpdater's
+// every size, larger and smaller than the table; and FrameUpdater's
 // face: its candidate ranges, candidates taken from the list, and its memory.
 #include "fixtures.hpp"
 #include "reference_model.hpp"
@@ -276,23 +276,21 @@ TEST(FrameTable, AReusedTableForgetsEveryEarlierUpdate)
     }
 }
 
-// The generation counter runs out after 2^30 - 1 updates; the whole table must
-// then be cleared, or the stamps of the last updates before the wrap would
-// look live after it. A large update fills the table just before the wrap,
-// small ones cross it, and a large one then reads every slot again: its ids
-// were the earlier one's, marked listed and candidate, and each of them must
-// be found as new.
-TEST(FrameTable, TheGenerationCounterWrapsCleanly)
+// Each update empties only the slots it uses, the front of a table sized for
+// an earlier, larger update: the marks behind them must not leak into a later
+// large update. A large update fills the whole table, small ones use its
+// front, and a large one then reads every slot again: its ids were the
+// earlier one's, marked taken and candidate, and each of them must be found as
+// new.
+TEST(FrameTable, UpdatesOfTheFrontOfTheTableLeaveNoMarksBehindIt)
 {
     const Ids large = fixtures::iota(1, 4000);
     const Ids largeNext = fixtures::iota(2001, 6000);
     const Ids a = fixtures::iota(1, 500);
     const Ids b = fixtures::iota(250, 750);
     FlatTable table;
-    tableUpdate(table, large, largeNext); // sizes the table, which resets the generation
-    table.jumpToGeneration((1U << 30U) - 4);
     EXPECT_EQ(tableUpdate(table, large, largeNext).list, referenceUpdate(large, largeNext));
-    for (int k = 0; k < 6; ++k) { // across the wrap, in the front of the table only
+    for (int k = 0; k < 6; ++k) { // in the front of the table only
         SCOPED_TRACE("update " + std::to_string(k));
         const Ids& list = k % 2 == 0 ? a : b;
         const Ids& candidates = k % 2 == 0 ? b : a;
@@ -301,13 +299,6 @@ TEST(FrameTable, TheGenerationCounterWrapsCleanly)
     const Ids disjoint = fixtures::iota(6001, 8000);
     EXPECT_EQ(tableUpdate(table, largeNext, disjoint).list, disjoint);
     EXPECT_EQ(tableUpdate(table, disjoint, largeNext).list, largeNext);
-}
-
-// A generation of 30 bits or more would wrap onto live stamps.
-TEST(FrameTableDeathTest, TheGenerationHookRejectsMoreThan30Bits)
-{
-    FlatTable table;
-    EXPECT_DEBUG_DEATH(table.jumpToGeneration(1U << 30U), "30 bits");
 }
 
 // Where FrameUpdater switches from its scan to its table: C (2B + C) at most
@@ -424,8 +415,8 @@ TEST(FrameUpdater, KeepsAndReleasesItsMemoryAsDocumented)
     Ids list = fixtures::iota(1, 10000);
     updater.update(list, fixtures::iota(5001, 15000), changes);
     const std::size_t ids = 20000;
-    EXPECT_GE(updater.retainedBytes(), 20 * ids);
-    EXPECT_LE(updater.retainedBytes(), 36 * ids);
+    EXPECT_GE(updater.retainedBytes(), 14 * ids);
+    EXPECT_LE(updater.retainedBytes(), 28 * ids);
     EXPECT_EQ(changes.retainedBytes(), 4 * ids);
 
     updater.releaseMemory();

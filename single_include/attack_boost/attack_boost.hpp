@@ -1606,12 +1606,15 @@ using attack_boost::AttackBoostFixed;
 // operations in all, and each listed entry remembers its slot for the
 // compaction.
 //
-// - The table is a power of two of 8-byte slots, at most half full, probed
-//   linearly: a miss reads neighbouring slots of one cache line, not nodes
-//   scattered over the heap.
-// - A slot is live only if its stamp carries the current generation, so the
-//   table is emptied for the next update by counting the generation up, in
-//   O(1), and the memory is kept from update to update.
+// - The table is a power of two of slots, at most half full, probed
+//   linearly: a miss reads neighbouring slots of one cache line, not
+//   nodes scattered over the heap. A slot is the id alone, 4 or 8 bytes, and
+//   a byte of marks beside it in an array of their own: so the table of an
+//   update is small, and stays in the cache in a loop over many objects.
+// - The marks, a quarter of the ids' bytes for 32-bit ids, are cleared at the
+//   start of each update; the ids are never cleared, as an id counts only in
+//   a slot whose marks say it is taken. The memory is kept from update to
+//   update.
 // - Slots are found from the id itself: ids that games hand out in runs land
 //   in neighbouring slots and keep the locality of the list. Low bits that
 //   the ids do not differ in (aligned values, tag bits, the generation of
@@ -1846,74 +1849,6 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// A slot holds an id and its stamp, generation << 2 | marks, where the id is
-// seen as its unsigned Key of 32 or 64 bits. A slot is live only if its stamp
-// is at least the update's live stamp (its generation << 2).
-template <class Key>
-struct SlotLayout;
-
-// For 32-bit ids, one 64-bit word, read and written whole: the id in the low
-// 32 bits, the stamp in the high 32; a slot is stale if the word is below the
-// live word, generation << 34.
-template <>
-struct SlotLayout<std::uint32_t> {
-    using Slot = std::uint64_t;
-    using Stamp = std::uint64_t; // the live word
-
-    static constexpr Stamp live(std::uint32_t generation) noexcept
-    {
-        return Slot {generation} << 34U;
-    }
-    static constexpr bool stale(Slot slot, Stamp live) noexcept { return slot < live; }
-    static constexpr std::uint32_t key(Slot slot) noexcept
-    {
-        return static_cast<std::uint32_t>(slot);
-    }
-    static constexpr Slot fresh(std::uint32_t key, Stamp live, std::uint32_t mark) noexcept
-    {
-        return live | (Slot {mark} << 32U) | key;
-    }
-    static constexpr Slot marked(Slot slot, std::uint32_t mark) noexcept
-    {
-        return slot | (Slot {mark} << 32U);
-    }
-    static constexpr unsigned marks(Slot slot) noexcept
-    {
-        return static_cast<unsigned>((slot >> 32U) & 3U);
-    }
-};
-
-// For 64-bit ids, 16 bytes: the id, then the stamp.
-struct WideSlot {
-    std::uint64_t key;
-    std::uint64_t stamp;
-};
-
-template <>
-struct SlotLayout<std::uint64_t> {
-    using Slot = WideSlot;
-    using Stamp = std::uint64_t;
-
-    static constexpr Stamp live(std::uint32_t generation) noexcept
-    {
-        return std::uint64_t {generation} << 2U;
-    }
-    static constexpr bool stale(const Slot& slot, Stamp live) noexcept { return slot.stamp < live; }
-    static constexpr std::uint64_t key(const Slot& slot) noexcept { return slot.key; }
-    static constexpr Slot fresh(std::uint64_t key, Stamp live, std::uint32_t mark) noexcept
-    {
-        return {key, live | mark};
-    }
-    static constexpr Slot marked(const Slot& slot, std::uint32_t mark) noexcept
-    {
-        return {slot.key, slot.stamp | mark};
-    }
-    static constexpr unsigned marks(const Slot& slot) noexcept
-    {
-        return static_cast<unsigned>(slot.stamp & 3U);
-    }
-};
-
 // The unsigned key of an id: its bits, 32 or 64 of them.
 template <class Id>
 using KeyOf = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
@@ -1959,14 +1894,15 @@ struct TableReport {
 template <class Id, class Allocator>
 class BasicFlatTable {
     using Key = KeyOf<Id>;
-    using Layout = SlotLayout<Key>;
-    using Slot = typename Layout::Slot;
-    using Stamp = typename Layout::Stamp;
+    using Word = std::uint64_t; // the buffer's unit
     static constexpr unsigned keyBits = 8 * sizeof(Key);
 
+    // A slot's marks: taken, by a listed id or a new candidate, and, for a
+    // listed id, found among the candidates too.
+    static constexpr unsigned char takenMark = 1;
+    static constexpr unsigned char candidateMark = 2;
+
 public:
-    static constexpr std::uint32_t listedMark = 1;
-    static constexpr std::uint32_t candidateMark = 2;
 
     BasicFlatTable() = default;
     explicit BasicFlatTable(const Allocator& allocator) noexcept
@@ -1980,10 +1916,9 @@ public:
     static constexpr unsigned updatesBeforeRetry = 64;
 
     // Makes room for an update of `listed` entries and `candidates` ids, and
-    // sizes the table for it. The table's memory is one buffer: its slots, a
-    // power of two of them, then room for half as many ids, which holds the
-    // slot of each listed entry, then the staged new ids: B + C in all. So it
-    // grows in one allocation, and at least doubles. Either succeeds or throws
+    // sizes the table for it. The table's memory is one buffer: its slots' ids,
+    // a power of two of them, their marks, then room for half as many ids, which holds the slot of each listed entry, then the staged new
+    // ids: B + C in all. So it grows in one allocation, and at least doubles. Either succeeds or throws
     // std::bad_alloc with the table as it was.
     void prepare(std::size_t listed, std::size_t candidates)
     {
@@ -1996,7 +1931,9 @@ public:
     {
         // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
         // a power of two, and never more than 2^31, so that a slot's index
-        // fits in 32 bits (a list that long would take 8 GiB of ids).
+        // fits in 32 bits (a list that long would take 8 GiB of ids). Fuller
+        // tables cost more in probes, and in the branches they mispredict,
+        // than they save in cache.
         constexpr std::size_t maxSlots = std::size_t {1} << 31U;
         if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
             throwBadAlloc();
@@ -2004,16 +1941,12 @@ public:
         const std::size_t ids = listed + candidates;
         std::size_t slots = 16;
         unsigned bits = 4;
-        while (slots < 2 * ids) {
+        while (maxIds(slots) < ids) {
             slots *= 2;
             ++bits;
         }
         if (slots > slotCount()) {
-            // Half as many ids as slots, slots / 2 * sizeof(Id) bytes, and one
-            // more for the staged ids' alignment: a quarter as many slots, and
-            // one (a slot is twice as large as an id).
-            memory_.reserveExactly(slots + gap + slots / 4 + 1);
-            generation_ = 0;
+            memory_.reserveExactly(wordsFor(slots));
         }
         return bits;
     }
@@ -2021,13 +1954,12 @@ public:
     void release() noexcept
     {
         memory_.release();
-        generation_ = 0;
         bits_ = 0;
     }
 
     [[nodiscard]] std::size_t retainedBytes() const noexcept
     {
-        return memory_.capacity() * sizeof(Slot);
+        return memory_.capacity() * sizeof(Word);
     }
 
     [[nodiscard]] Allocator allocator() const noexcept { return Allocator(memory_.allocator()); }
@@ -2069,7 +2001,7 @@ public:
         }
         std::size_t staged = 0;
         for (;;) {
-            nextGeneration();
+            clearMarks();
             std::uint64_t probes = 0;
             bool done = true;
             switch (hash_) {
@@ -2108,7 +2040,7 @@ public:
     // Whether the listed entry at index j is a candidate, after insertAll.
     [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
     {
-        return (Layout::marks(memory_.data()[slotIndices()[j]]) & candidateMark) != 0;
+        return (marks()[slotIndices()[j]] & candidateMark) != 0;
     }
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the
@@ -2121,15 +2053,6 @@ public:
             return compact<keepRemoved, true>(entries, b, removed);
         }
         return compact<keepRemoved, false>(entries, b, removed);
-    }
-
-    // Sets the generation counter, so that a test can reach its wrap without
-    // a billion updates. Generations have 30 bits: above, a 32-bit id's
-    // generation << 34 would wrap onto live stamps.
-    void jumpToGeneration(std::uint32_t generation) noexcept
-    {
-        assert(generation < lastGeneration && "a generation has 30 bits");
-        generation_ = generation;
     }
 
     // Hashes with this key instead of the process's, so that a test can try
@@ -2193,50 +2116,69 @@ private:
         0xAEAF52FEU, 0x088712BEU, 0x50F5647DU, 0x943FF9FCU, 0xC4CA37B7U, 0x6AA9D614U, 0x875B9307U,
         0x5DE186DCU};
 
-    // The last generation before the table is cleared: 30 bits.
-    static constexpr std::uint32_t lastGeneration = (std::uint32_t {1} << 30U) - 1;
+    // The largest number of ids for a table of `slots` slots: half.
+    static constexpr std::size_t maxIds(std::size_t slots) noexcept { return slots / 2; }
 
-    // The ids start a cache line after the slots: right after them, a power
-    // of two of bytes apart, the stores to one and the loads from the other
-    // met at addresses equal modulo 4 KiB, which the processor takes for a
-    // dependence: that cost 10% of an update of 2,000 ids here.
-    static constexpr std::size_t gap = 64 / sizeof(Slot);
+    // The buffer, in words: the slots' ids; a gap of one cache line; a byte of
+    // marks for each slot; room for maxIds(slots) ids (each listed entry's
+    // slot, 4 bytes, then the staged ids), and a word for the staged ids'
+    // alignment. In 32nds of a word per slot, 4 sizeof(Key) + 4 + 2
+    // sizeof(Id), so that slotCount() can read the size back: 28 for 32-bit
+    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. Each part is whole
+    // words for the 16 slots of the smallest table and up.
+    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * sizeof(Id);
+    static constexpr std::size_t wordsFor(std::size_t slots) noexcept
+    {
+        return slots * thirtySecondsPerSlot / 32 + gap + 1;
+    }
 
-    // The number of slots: a power of two, four fifths of the buffer less the
-    // gap and one. Derived from the buffer, so that a moved-from table, whose
-    // buffer is gone, has none.
+    // The marks start a cache line after the slots' ids: right after them, a
+    // power of two of bytes apart, the stores to one and the loads from the
+    // other met at addresses equal modulo 4 KiB, which the processor takes for
+    // a dependence: that cost 10% of an update of 2,000 ids here.
+    static constexpr std::size_t gap = 64 / sizeof(Word);
+
+    // The number of slots, read back from the buffer's size (wordsFor()), so
+    // that a moved-from table, whose buffer is gone, has none.
     [[nodiscard]] std::size_t slotCount() const noexcept
     {
-        return memory_.capacity() <= gap ? 0 : (memory_.capacity() - gap - 1) / 5 * 4;
+        return memory_.capacity() <= gap + 1
+            ? 0
+            : (memory_.capacity() - gap - 1) * 32 / thirtySecondsPerSlot;
     }
 
-    // The slot of each listed entry, an index below 2^31: first thing after
-    // the slots and the gap; the staged ids after them (staging()).
+    [[nodiscard]] Key* keys() const noexcept { return reinterpret_cast<Key*>(memory_.data()); }
+
+    // A byte for each slot, after the slots' ids and the gap.
+    [[nodiscard]] unsigned char* marks() const noexcept
+    {
+        return reinterpret_cast<unsigned char*>(
+            memory_.data() + slotCount() * sizeof(Key) / sizeof(Word) + gap);
+    }
+
+    // The slot of each listed entry, an index below 2^31: right after the
+    // marks; the staged ids after them (staging()).
     [[nodiscard]] std::uint32_t* slotIndices() const noexcept
     {
-        return reinterpret_cast<std::uint32_t*>(memory_.data() + slotCount() + gap);
+        return reinterpret_cast<std::uint32_t*>(marks() + slotCount());
     }
 
-    void nextGeneration() noexcept
+    // Empties the table of this update: a byte of marks for each of its slots.
+    void clearMarks() noexcept
     {
-        // 30 bits of generation; when they run out, or the table is new, it is
-        // cleared once.
-        if (generation_ == 0 || generation_ == lastGeneration) {
-            std::memset(static_cast<void*>(memory_.data()), 0, slotCount() * sizeof(Slot));
-            generation_ = 0;
-        }
-        ++generation_;
+        std::memset(marks(), 0, std::size_t {1} << bits_);
     }
 
-    // The table as one update probes it, in locals: the slots' stores could
-    // otherwise alias the members, and each probe would read them again. With
+    // The table as one update probes it, in locals: the stores to the slots
+    // could otherwise alias the members, and each probe would read them
+    // again. With
     // rotates, the identity's index is taken after the id is rotated right by
     // rotation bits (0 < rotation < 32).
     template <SlotHash hash, bool rotates = false>
     struct Probe {
-        Slot* slots;
+        Key* keys;
+        unsigned char* marks;
         std::size_t mask;
-        Stamp live; // the smallest stamp of this update
         unsigned bits;
         std::uint64_t multiplier;
         std::uint64_t increment;
@@ -2269,27 +2211,35 @@ private:
             }
         }
 
-        // Finds id's slot, or claims the empty one where the probe ends, and
-        // adds the mark. Counts the slots read past the home slot; once they
-        // pass the budget, sets end to 0, which ends the caller's loop: the
-        // check costs nothing on the common path, where the home slot
-        // answers.
-        template <std::uint32_t mark>
+        void prefetch(Id id) const noexcept
+        {
+            const std::size_t i = home(id);
+            ATTACK_BOOST_PREFETCH(keys + i);
+            ATTACK_BOOST_PREFETCH(marks + i);
+        }
+
+        // Finds id's slot, or takes the empty one where the probe ends; a
+        // candidate found there marks it. Counts the slots read past the
+        // home slot; once they pass the budget, sets end to 0, which ends the
+        // caller's loop: the check costs nothing on the common path, where
+        // the home slot answers.
+        template <bool candidate>
         std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
             std::size_t& end, bool& claimed) const noexcept
         {
             const auto key = static_cast<Key>(id);
             std::size_t i = home(id);
             for (;;) {
-                const Slot word = slots[i];
-                if (Layout::stale(word, live)) {
-                    slots[i] = Layout::fresh(key, live, mark);
+                const unsigned char mark = marks[i];
+                if (mark == 0) {
+                    marks[i] = takenMark;
+                    keys[i] = key;
                     claimed = true;
                     return i;
                 }
-                if (Layout::key(word) == key) {
-                    if constexpr (mark == candidateMark) {
-                        slots[i] = Layout::marked(word, mark);
+                if (keys[i] == key) {
+                    if constexpr (candidate) {
+                        marks[i] = takenMark | candidateMark;
                     }
                     claimed = false;
                     return i;
@@ -2308,7 +2258,7 @@ private:
     // of the time of 8 here, and more gained nothing. Smaller tables are read
     // without, as ids in runs read neighbouring slots anyway.
     static constexpr std::size_t prefetchDistance = 64;
-    static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
+    static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
@@ -2319,8 +2269,8 @@ private:
             multiplier_ = key.multiplier;
             increment_ = key.increment;
         }
-        const Probe<hash, rotates> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
-            Layout::live(generation_), bits_, multiplier_, increment_, rotation_};
+        const Probe<hash, rotates> probe {keys(), marks(), (std::size_t {1} << bits_) - 1, bits_,
+            multiplier_, increment_, rotation_};
         if (bits_ >= prefetchFromBits) {
             return insertPasses<hash, rotates, true>(
                 probe, list, b, candidates, c, stageTo, budget, probes, staged);
@@ -2341,11 +2291,11 @@ private:
         for (std::size_t j = 0; j < end; ++j) {
             if constexpr (prefetch) {
                 if (j + prefetchDistance < b) {
-                    ATTACK_BOOST_PREFETCH(probe.slots + probe.home(list[j + prefetchDistance]));
+                    probe.prefetch(list[j + prefetchDistance]);
                 }
             }
             slotOf[j] = static_cast<std::uint32_t>(
-                probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
+                probe.template findOrClaim<false>(list[j], probes, budget, end, claimed));
         }
         Id* const out = stageTo;
         std::size_t count = 0;
@@ -2353,12 +2303,11 @@ private:
         for (std::size_t i = 0; i < end; ++i) {
             if constexpr (prefetch) {
                 if (i + prefetchDistance < c) {
-                    ATTACK_BOOST_PREFETCH(
-                        probe.slots + probe.home(candidates[i + prefetchDistance]));
+                    probe.prefetch(candidates[i + prefetchDistance]);
                 }
             }
             const Id id = candidates[i];
-            probe.template findOrClaim<candidateMark>(id, probes, budget, end, claimed);
+            probe.template findOrClaim<true>(id, probes, budget, end, claimed);
             if (claimed) {
                 out[count++] = id;
             }
@@ -2376,11 +2325,10 @@ private:
     template <bool keepRemoved, bool prefetch>
     std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
     {
-        const Slot* const slots = memory_.data();
+        const unsigned char* const marked = marks();
         const std::uint32_t* const slotOf = slotIndices();
         // The candidate mark: bit 1 of the marks.
-        const auto keeps
-            = [&](std::size_t j) { return (Layout::marks(slots[slotOf[j]]) >> 1U) & 1U; };
+        const auto keeps = [&](std::size_t j) { return (unsigned {marked[slotOf[j]]} >> 1U) & 1U; };
         // Branch-free: which entries stay follows no pattern the processor
         // could predict. j - kept entries went before this one: its place in
         // removed if it goes, overwritten by the next one if it stays.
@@ -2397,7 +2345,7 @@ private:
         for (; j + group <= b; j += group) {
             if constexpr (prefetch) {
                 for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
-                    ATTACK_BOOST_PREFETCH(slots + slotOf[j + k + prefetchDistance]);
+                    ATTACK_BOOST_PREFETCH(marked + slotOf[j + k + prefetchDistance]);
                 }
             }
             unsigned mask = 0;
@@ -2432,13 +2380,12 @@ private:
         return kept;
     }
 
-    // The slots, then half as many ids: the slot of each listed entry, an
-    // index below 2^31, then the staged new ids.
-    ScratchArray<Slot, Allocator> memory_;
+    // The slots' ids, their marks, then half as many ids: the slot
+    // of each listed entry, an index below 2^31, then the staged new ids.
+    ScratchArray<Word, Allocator> memory_;
     const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
-    std::uint32_t generation_ = 0; // 0: the slots must be cleared before use
     unsigned bits_ = 0;
     SlotHash hash_ = SlotHash::identity;
     unsigned updatesSinceEscalation_ = 0;
