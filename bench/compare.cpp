@@ -27,7 +27,7 @@
 //                              AttackBoostFixed, each aura's state kept
 //   compare reads [rounds]     FrameUpdater on random 32-bit ids at N = 256,000 / B + C
 //                              independent random reads of a table as large as its
-//                              own, the loads summed
+//                              array of ids, the loads summed
 //   compare wide [rounds]      BasicFrameUpdater<std::uint64_t> on the honest shapes at
 //                              N = 2,000, 20,000 and 256,000, their ids made 64-bit
 //                              handles (the index low or high) or random 64-bit ids, /
@@ -661,7 +661,8 @@ void readsMode(int rounds)
     while (slots < 2 * (input.list.size() + input.candidates.size())) {
         slots *= 2;
     }
-    const std::vector<std::uint64_t> table(slots, 1);
+    // The table's ids: 4 bytes a slot (its marks, a byte a slot, are left out).
+    const std::vector<std::uint32_t> table(slots, 1);
     std::mt19937 engine(3);
     std::uniform_int_distribution<std::size_t> pick(0, slots - 1);
     std::vector<std::uint32_t> reads(input.list.size() + input.candidates.size());

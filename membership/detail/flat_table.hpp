@@ -46,6 +46,15 @@
 #define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
 #endif
 
+// Tells the compiler which way a branch mostly goes, so that it lays the other
+// way out of line: (condition) == expected, both bools.
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_EXPECT(condition, expected)                                                   \
+    __builtin_expect(static_cast<long>(condition), static_cast<long>(expected))
+#else
+#define ATTACK_BOOST_EXPECT(condition, expected) (condition)
+#endif
+
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
@@ -98,13 +107,17 @@ class BasicFlatTable {
     using Word = std::uint64_t; // the buffer's unit
     static constexpr unsigned keyBits = 8 * sizeof(Key);
 
-    // A slot's marks: taken, by a listed id or a new candidate, and, for a
-    // listed id, found among the candidates too.
-    static constexpr unsigned char takenMark = 1;
-    static constexpr unsigned char candidateMark = 2;
+    // A slot's byte of marks: 0 while empty; taken, by a listed id or a new
+    // candidate; and, for a listed id, found among the candidates too. A type
+    // of its own, not a character type, which the compiler must assume may
+    // alias anything: each store to the marks would make it read the probe's
+    // fields again, which cost a fifth of an update of 2,000 ids here.
+    enum class Mark : unsigned char {};
+    static constexpr Mark takenMark {1};
+    static constexpr Mark candidateAndTaken {3};
+    static constexpr unsigned candidateMark = 2;
 
 public:
-
     BasicFlatTable() = default;
     explicit BasicFlatTable(const Allocator& allocator) noexcept
         : memory_(allocator)
@@ -117,10 +130,11 @@ public:
     static constexpr unsigned updatesBeforeRetry = 64;
 
     // Makes room for an update of `listed` entries and `candidates` ids, and
-    // sizes the table for it. The table's memory is one buffer: its slots' ids,
-    // a power of two of them, their marks, then room for half as many ids, which holds the slot of each listed entry, then the staged new
-    // ids: B + C in all. So it grows in one allocation, and at least doubles. Either succeeds or throws
-    // std::bad_alloc with the table as it was.
+    // sizes the table for it. The table's memory is one buffer: its slots'
+    // ids, a power of two of them, their marks, then room for half as many
+    // ids, which holds the slot of each listed entry, then the staged new
+    // ids: B + C in all. So it grows in one allocation, and at least doubles.
+    // Either succeeds or throws std::bad_alloc with the table as it was.
     void prepare(std::size_t listed, std::size_t candidates)
     {
         bits_ = reserve(listed, candidates);
@@ -241,7 +255,7 @@ public:
     // Whether the listed entry at index j is a candidate, after insertAll.
     [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
     {
-        return (marks()[slotIndices()[j]] & candidateMark) != 0;
+        return (static_cast<unsigned>(marks()[slotIndices()[j]]) & candidateMark) != 0;
     }
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the
@@ -351,9 +365,9 @@ private:
     [[nodiscard]] Key* keys() const noexcept { return reinterpret_cast<Key*>(memory_.data()); }
 
     // A byte for each slot, after the slots' ids and the gap.
-    [[nodiscard]] unsigned char* marks() const noexcept
+    [[nodiscard]] Mark* marks() const noexcept
     {
-        return reinterpret_cast<unsigned char*>(
+        return reinterpret_cast<Mark*>(
             memory_.data() + slotCount() * sizeof(Key) / sizeof(Word) + gap);
     }
 
@@ -365,10 +379,7 @@ private:
     }
 
     // Empties the table of this update: a byte of marks for each of its slots.
-    void clearMarks() noexcept
-    {
-        std::memset(marks(), 0, std::size_t {1} << bits_);
-    }
+    void clearMarks() noexcept { std::memset(marks(), 0, std::size_t {1} << bits_); }
 
     // The table as one update probes it, in locals: the stores to the slots
     // could otherwise alias the members, and each probe would read them
@@ -378,7 +389,7 @@ private:
     template <SlotHash hash, bool rotates = false>
     struct Probe {
         Key* keys;
-        unsigned char* marks;
+        Mark* marks;
         std::size_t mask;
         unsigned bits;
         std::uint64_t multiplier;
@@ -431,8 +442,10 @@ private:
             const auto key = static_cast<Key>(id);
             std::size_t i = home(id);
             for (;;) {
-                const unsigned char mark = marks[i];
-                if (mark == 0) {
+                // Listed ids are mostly new to the table, candidates mostly
+                // found: each pass keeps its common way in line.
+                const Mark mark = marks[i];
+                if (ATTACK_BOOST_EXPECT(mark == Mark {}, !candidate)) {
                     marks[i] = takenMark;
                     keys[i] = key;
                     claimed = true;
@@ -440,7 +453,7 @@ private:
                 }
                 if (keys[i] == key) {
                     if constexpr (candidate) {
-                        marks[i] = takenMark | candidateMark;
+                        marks[i] = candidateAndTaken;
                     }
                     claimed = false;
                     return i;
@@ -526,10 +539,11 @@ private:
     template <bool keepRemoved, bool prefetch>
     std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
     {
-        const unsigned char* const marked = marks();
+        const Mark* const marked = marks();
         const std::uint32_t* const slotOf = slotIndices();
-        // The candidate mark: bit 1 of the marks.
-        const auto keeps = [&](std::size_t j) { return (unsigned {marked[slotOf[j]]} >> 1U) & 1U; };
+        const auto keeps = [&](std::size_t j) {
+            return (static_cast<unsigned>(marked[slotOf[j]]) & candidateMark) >> 1U;
+        };
         // Branch-free: which entries stay follows no pattern the processor
         // could predict. j - kept entries went before this one: its place in
         // removed if it goes, overwritten by the next one if it stays.
