@@ -372,13 +372,20 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
     }
     const std::size_t count
         = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport, stageTo);
+    // The new list's size and the report's room: exact where the table
+    // counted the entries that stay; else b + count at most each, counted only
+    // if that bound does not fit.
+    std::size_t kept = table.keptEntries();
     std::size_t size = b + count;
     std::size_t room = b + count;
-    if (list.capacity() < size || (report != nullptr && report->ids.capacity() < room)) {
-        std::size_t kept = 0;
+    if (kept == Table::unknownKept
+        && (list.capacity() < size || (report != nullptr && report->ids.capacity() < room))) {
+        kept = 0;
         for (std::size_t j = 0; j < b; ++j) {
             kept += table.isCandidate(j) ? std::size_t {1} : 0;
         }
+    }
+    if (kept != Table::unknownKept) {
         size = kept + count;
         room = reportRoom(count, b, kept);
     }
@@ -387,8 +394,8 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
     // Nothing below can fail.
     commit.install();
     if (report != nullptr) {
-        const std::size_t kept = table.template compact<true>(list.data(), b, commit.left(count));
-        commit.finish(kept, stageTo, count, b - kept);
+        const std::size_t stay = table.template compact<true>(list.data(), b, commit.left(count));
+        commit.finish(stay, stageTo, count, b - stay);
     } else {
         commit.finish(table.template compact<false>(list.data(), b, nullptr), stageTo, count, 0);
     }

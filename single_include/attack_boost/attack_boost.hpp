@@ -1906,14 +1906,15 @@ class BasicFlatTable {
     using Word = std::uint64_t; // the buffer's unit
     static constexpr unsigned keyBits = 8 * sizeof(Key);
 
-    // A slot's byte of marks: 0 while empty; taken, by a listed id or a new
-    // candidate; and, for a listed id, found among the candidates too. A type
+    // A slot's byte of marks: 0 while empty; taken by a listed id, and then
+    // found among the candidates too, or taken by a new candidate. A type
     // of its own, not a character type, which the compiler must assume may
     // alias anything: each store to the marks would make it read the probe's
     // fields again, which cost a fifth of an update of 2,000 ids here.
     enum class Mark : unsigned char {};
-    static constexpr Mark takenMark {1};
-    static constexpr Mark candidateAndTaken {3};
+    static constexpr Mark listedMark {1};
+    static constexpr Mark listedAndCandidate {3};
+    static constexpr Mark newMark {5};
     static constexpr unsigned candidateMark = 2;
 
 public:
@@ -2050,6 +2051,11 @@ public:
         }
         return staged;
     }
+
+    // The number of listed entries that are candidates, after insertAll, or
+    // unknownKept if an id repeats in the list: then isCandidate() tells.
+    static constexpr std::size_t unknownKept = SIZE_MAX;
+    [[nodiscard]] std::size_t keptEntries() const noexcept { return kept_; }
 
     // Whether the listed entry at index j is a candidate, after insertAll.
     [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
@@ -2230,13 +2236,14 @@ private:
         }
 
         // Finds id's slot, or takes the empty one where the probe ends; a
-        // candidate found there marks it. Counts the slots read past the
-        // home slot; once they pass the budget, sets end to 0, which ends the
-        // caller's loop: the check costs nothing on the common path, where
-        // the home slot answers.
+        // candidate found there marks it, and counts in found the listed
+        // slots it marks first. Counts the slots read past the home slot; once
+        // they pass the budget, sets end to 0, which ends the caller's loop:
+        // the check costs nothing on the common path, where the home slot
+        // answers.
         template <bool candidate>
         std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
-            std::size_t& end, bool& claimed) const noexcept
+            std::size_t& end, bool& claimed, std::size_t& found) const noexcept
         {
             const auto key = static_cast<Key>(id);
             std::size_t i = home(id);
@@ -2245,14 +2252,15 @@ private:
                 // found: each pass keeps its common way in line.
                 const Mark mark = marks[i];
                 if (ATTACK_BOOST_EXPECT(mark == Mark {}, !candidate)) {
-                    marks[i] = takenMark;
+                    marks[i] = candidate ? newMark : listedMark;
                     keys[i] = key;
                     claimed = true;
                     return i;
                 }
                 if (keys[i] == key) {
                     if constexpr (candidate) {
-                        marks[i] = candidateAndTaken;
+                        found += mark == listedMark ? 1 : 0;
+                        marks[i] = listedAndCandidate;
                     }
                     claimed = false;
                     return i;
@@ -2300,6 +2308,8 @@ private:
         std::uint32_t* const slotOf = slotIndices();
         std::uint64_t probes = 0;
         bool claimed = false;
+        std::size_t claims = 0; // by the listed entries: b unless an id repeats
+        std::size_t found = 0;
         std::size_t end = b;
         for (std::size_t j = 0; j < end; ++j) {
             if constexpr (prefetch) {
@@ -2308,7 +2318,8 @@ private:
                 }
             }
             slotOf[j] = static_cast<std::uint32_t>(
-                probe.template findOrClaim<false>(list[j], probes, budget, end, claimed));
+                probe.template findOrClaim<false>(list[j], probes, budget, end, claimed, found));
+            claims += claimed ? 1 : 0;
         }
         Id* const out = stageTo;
         std::size_t count = 0;
@@ -2320,13 +2331,15 @@ private:
                 }
             }
             const Id id = candidates[i];
-            probe.template findOrClaim<true>(id, probes, budget, end, claimed);
+            probe.template findOrClaim<true>(id, probes, budget, end, claimed, found);
             if (claimed) {
                 out[count++] = id;
             }
         }
         probeCount = probes;
         staged = count;
+        // Each listed slot found is one entry that stays, if no id repeats.
+        kept_ = claims == b ? found : unknownKept;
         return probes <= budget;
     }
 
@@ -2401,6 +2414,7 @@ private:
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
     unsigned bits_ = 0;
+    std::size_t kept_ = 0; // keptEntries()
     SlotHash hash_ = SlotHash::identity;
     unsigned updatesSinceEscalation_ = 0;
     unsigned rotation_ = 0; // of the ids, for the identity, in this update
@@ -2755,13 +2769,20 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
     }
     const std::size_t count
         = table.insertAll(list.data(), b, candidates, c, startKeyed, tableReport, stageTo);
+    // The new list's size and the report's room: exact where the table
+    // counted the entries that stay; else b + count at most each, counted only
+    // if that bound does not fit.
+    std::size_t kept = table.keptEntries();
     std::size_t size = b + count;
     std::size_t room = b + count;
-    if (list.capacity() < size || (report != nullptr && report->ids.capacity() < room)) {
-        std::size_t kept = 0;
+    if (kept == Table::unknownKept
+        && (list.capacity() < size || (report != nullptr && report->ids.capacity() < room))) {
+        kept = 0;
         for (std::size_t j = 0; j < b; ++j) {
             kept += table.isCandidate(j) ? std::size_t {1} : 0;
         }
+    }
+    if (kept != Table::unknownKept) {
         size = kept + count;
         room = reportRoom(count, b, kept);
     }
@@ -2770,8 +2791,8 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
     // Nothing below can fail.
     commit.install();
     if (report != nullptr) {
-        const std::size_t kept = table.template compact<true>(list.data(), b, commit.left(count));
-        commit.finish(kept, stageTo, count, b - kept);
+        const std::size_t stay = table.template compact<true>(list.data(), b, commit.left(count));
+        commit.finish(stay, stageTo, count, b - stay);
     } else {
         commit.finish(table.template compact<false>(list.data(), b, nullptr), stageTo, count, 0);
     }
