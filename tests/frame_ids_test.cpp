@@ -273,6 +273,32 @@ TYPED_TEST(FrameIds, WarmUpdatesAllocateNothing)
     }
 }
 
+// The updater's memory, for M the largest B + C of its table updates: at most
+// 28 M + 184 bytes for 32-bit ids, 52 M + 280 for 64-bit, whatever the sizes
+// before; and it does not shrink.
+TYPED_TEST(FrameIds, TheUpdaterKeepsWhatItsLargestUpdateNeeds)
+{
+    using Id = TypeParam;
+    const std::size_t perId = sizeof(Id) == 4 ? 28 : 52;
+    const std::size_t fixed = sizeof(Id) == 4 ? 184 : 280;
+    attack_boost::BasicFrameUpdater<Id> updater;
+    IdList<Id> list;
+    std::size_t m = 0;
+    for (const std::uint64_t size : {40U, 3000U, 8U, 20000U, 500U, 16385U, 70000U, 9U}) {
+        IdList<Id> candidates;
+        for (std::uint64_t k = 0; k < size; ++k) {
+            candidates.push_back(static_cast<Id>((k * 3 + size) << (4 * sizeof(Id) - 8)));
+        }
+        const bool table = attack_boost::detail::chooseFramePath(candidates.size(), list.size())
+            != attack_boost::detail::FramePath::scan;
+        m = table ? std::max(m, list.size() + candidates.size()) : m;
+        const std::size_t before = updater.retainedBytes();
+        updater.update(list, candidates);
+        EXPECT_LE(updater.retainedBytes(), perId * m + fixed) << size << " candidates";
+        EXPECT_GE(updater.retainedBytes(), before) << size << " candidates";
+    }
+}
+
 // A game's frame loop, where the permissions meet the state changes: auras
 // created as the game goes, moved out of their vector and back, some sharing
 // one updater and some one report; sizes that drift; candidates that are
