@@ -11,7 +11,8 @@
 //                              and 50,000 ids, / the cost per id at 0.9 and 1.1 times
 //                              that count, for AttackBoostFixed and release 1.1
 //   compare frame [rounds]     FrameUpdater, warm: with its report / without, /
-//                              release 1.3.1's with and without its report, and /
+//                              release 1.3.1's with and without its report, / release
+//                              1.7.0's with its report, and /
 //                              AttackBoostFixed kept warm, at N = 2,000 and 256,000 on
 //                              the honest shapes; / AttackBoostDefective kept warm at
 //                              N = 1 to 64; on crafted ids / on random ids at N = 2,000
@@ -20,11 +21,13 @@
 //                              2,000, 20,000 and 256,000, with the candidates in list
 //                              order and shuffled: / the best of the peer jobs (one
 //                              map of marks and two flat sets, on boost and on absl,
-//                              where found), / itself on dense runs, and
-//                              AttackBoostFixed / it, all kept warm
+//                              where found), / itself on dense runs, /
+//                              release 1.7.0's, and AttackBoostFixed / it, all kept
+//                              warm
 //   compare game [frames]      the game loop of game_loop.hpp: all 200 auras' updates
-//                              in a frame, FrameUpdater / each peer job and /
-//                              AttackBoostFixed, each aura's state kept
+//                              in a frame, FrameUpdater / each peer job, /
+//                              AttackBoostFixed and / release 1.7.0's, each aura's
+//                              state kept
 //   compare reads [rounds]     FrameUpdater on random 32-bit ids at N = 256,000 / B + C
 //                              independent random reads of a table as large as its
 //                              array of ids, the loads summed
@@ -44,6 +47,7 @@
 #include "layouts.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
 #include "previous/attack_boost_fixed_v1_1.hpp"
+#include "release_jobs.hpp"
 #include "shapes.hpp"
 
 #include <membership/attack_boost_defective.hpp>
@@ -265,6 +269,8 @@ void frame(int rounds)
     double fixed = 0;
     double previous = 0;
     double previousBest = 1e9;
+    double latest = 0;
+    double latestBest = 1e9;
     for (const std::int32_t n : {2000, 256000}) {
         for (const shapes::Shape& shape : shapes::honest()) {
             const shapes::Input input = shape.make(n);
@@ -275,6 +281,10 @@ void frame(int rounds)
             print(label + " / release 1.3.1", withReport);
             const Ratio without = warmRatio<NoReport, PreviousNoReport>(input, input, rounds);
             print(label + " no report / release 1.3.1", without);
+            const Ratio release = warmRatio<Report, release_jobs::Release1_7>(input, input, rounds);
+            print(label + " / release 1.7.0", release);
+            latest = std::max(latest, release.median);
+            latestBest = std::min(latestBest, release.median);
             for (const double median : {withReport.median, without.median}) {
                 previous = std::max(previous, median);
                 previousBest = std::min(previousBest, median);
@@ -303,10 +313,11 @@ void frame(int rounds)
             crafted = std::max(crafted, r.median);
         }
     }
-    std::printf("largest medians: report / none %.3f; / release 1.3.1 %.3f (smallest %.3f); / "
-                "AttackBoostFixed %.3f (it is %.1f times as fast at least); / "
-                "AttackBoostDefective at N <= 64 %.3f; crafted / random %.3f\n",
-        report, previous, previousBest, fixed, 1 / fixed, small, crafted);
+    std::printf(
+        "largest medians: report / none %.3f; / release 1.3.1 %.3f (smallest %.3f); / "
+        "release 1.7.0 %.3f (smallest %.3f); / AttackBoostFixed %.3f (it is %.1f times "
+        "as fast at least); / AttackBoostDefective at N <= 64 %.3f; crafted / random %.3f\n",
+        report, previous, previousBest, latest, latestBest, fixed, 1 / fixed, small, crafted);
 }
 
 // A job of the layouts, game and wide modes, by name, behind one interface,
@@ -360,6 +371,7 @@ std::vector<Contestant> contestants()
     std::vector<Contestant> list {
         contestant<frame_jobs::FrameJob<true>>("FrameUpdater", false),
         contestant<frame_jobs::ClassJob<AttackBoostFixed>>("AttackBoostFixed", false),
+        contestant<release_jobs::Release1_7>("release 1.7.0", false),
     };
 #ifdef ATTACK_BOOST_BENCH_BOOST
     list.push_back(
@@ -451,6 +463,8 @@ void layoutsMode(int rounds)
     double bestPeer = 1e9;
     double worstDense = 0;
     double worstFixed = 1e9;
+    double worstRelease = 0;
+    double bestRelease = 1e9;
     for (const std::uint32_t n : {2000U, 20000U, 256000U}) {
         for (const bool shuffled : {false, true}) {
             const layouts::Input denseInput = layouts::update(layouts::all().front(), n, shuffled);
@@ -468,6 +482,7 @@ void layoutsMode(int rounds)
                 std::vector<double> toPeer;
                 std::vector<double> toDense;
                 std::vector<double> fixed;
+                std::vector<double> toRelease;
                 std::vector<double> microseconds;
                 for (const std::vector<double>& round : t) {
                     double best = 0;
@@ -479,13 +494,14 @@ void layoutsMode(int rounds)
                     toPeer.push_back(best != 0 ? round[0] / best : 0);
                     toDense.push_back(round[0] / round.back());
                     fixed.push_back(round[1] / round[0]);
+                    toRelease.push_back(round[0] / round[2]);
                     microseconds.push_back(round[0] * 1e6);
                 }
                 const double peer = median(toPeer);
                 std::printf("%-44s N = %-6u %-8s %9.1f us; / best peer %.2f; / dense %.2f; "
-                            "AttackBoostFixed / it %.1f\n",
+                            "AttackBoostFixed / it %.1f; / release 1.7.0 %.2f\n",
                     layout.name.c_str(), n, shuffled ? "shuffled" : "ordered", median(microseconds),
-                    peer, median(toDense), median(fixed));
+                    peer, median(toDense), median(fixed), median(toRelease));
                 std::fflush(stdout);
                 if (peer != 0) {
                     worstPeer = std::max(worstPeer, peer);
@@ -493,12 +509,14 @@ void layoutsMode(int rounds)
                 }
                 worstDense = std::max(worstDense, median(toDense));
                 worstFixed = std::min(worstFixed, median(fixed));
+                worstRelease = std::max(worstRelease, median(toRelease));
+                bestRelease = std::min(bestRelease, median(toRelease));
             }
         }
     }
     std::printf("FrameUpdater / best peer: %.2f to %.2f; / dense runs: at most %.2f; "
-                "AttackBoostFixed / FrameUpdater: at least %.1f\n",
-        bestPeer, worstPeer, worstDense, worstFixed);
+                "AttackBoostFixed / FrameUpdater: at least %.1f; / release 1.7.0: %.2f to %.2f\n",
+        bestPeer, worstPeer, worstDense, worstFixed, bestRelease, worstRelease);
 }
 
 // The game loop for each contestant, the units' ids given as Id by idOf;

@@ -1,0 +1,653 @@
+// The flat-table engine of FrameUpdater: one open-addressing table that holds
+// both roles at once. Each id of an update has one slot, marked "listed" when
+// the list holds it and "candidate" when the candidates do, so an update is B
+// insertions of the listed entries and C of the candidates, B + C table
+// operations in all, and each listed entry remembers its slot for the
+// compaction.
+//
+// - The table is a power of two of 8-byte slots, at most half full, probed
+//   linearly: a miss reads neighbouring slots of one cache line, not nodes
+//   scattered over the heap.
+// - A slot is live only if its stamp carries the current generation, so the
+//   table is emptied for the next update by counting the generation up, in
+//   O(1), and the memory is kept from update to update.
+// - Slots are found from the id itself: ids that games hand out in runs land
+//   in neighbouring slots and keep the locality of the list. Low bits that
+//   the ids do not differ in (aligned values, tag bits, the generation of
+//   handles), read off a sample of them, are rotated out of the index first.
+// - Every probe past an id's home slot is counted. Ids whose low bits repeat
+//   make the count run past a budget linear in B + C; the passes then start
+//   again with the bits above folded in, and, should those collide too, with
+//   a hash keyed by the process's secret (id_hash.hpp). Nothing is lost but
+//   the work done so far, which the budget bounds. The table keeps the hash
+//   it went on with for the next updates, and tries the identity again after
+//   a while.
+#pragma once
+
+#include "id_hash.hpp"
+#include "language.hpp"
+#include "scratch_array.hpp"
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
+#else
+#define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
+#endif
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// A slot holds an id and its stamp, generation << 2 | marks, where the id is
+// seen as its unsigned Key of 32 or 64 bits. A slot is live only if its stamp
+// is at least the update's live stamp (its generation << 2).
+template <class Key>
+struct SlotLayout;
+
+// For 32-bit ids, one 64-bit word, read and written whole: the id in the low
+// 32 bits, the stamp in the high 32; a slot is stale if the word is below the
+// live word, generation << 34.
+template <>
+struct SlotLayout<std::uint32_t> {
+    using Slot = std::uint64_t;
+    using Stamp = std::uint64_t; // the live word
+
+    static constexpr Stamp live(std::uint32_t generation) noexcept
+    {
+        return Slot {generation} << 34U;
+    }
+    static constexpr bool stale(Slot slot, Stamp live) noexcept { return slot < live; }
+    static constexpr std::uint32_t key(Slot slot) noexcept
+    {
+        return static_cast<std::uint32_t>(slot);
+    }
+    static constexpr Slot fresh(std::uint32_t key, Stamp live, std::uint32_t mark) noexcept
+    {
+        return live | (Slot {mark} << 32U) | key;
+    }
+    static constexpr Slot marked(Slot slot, std::uint32_t mark) noexcept
+    {
+        return slot | (Slot {mark} << 32U);
+    }
+    static constexpr unsigned marks(Slot slot) noexcept
+    {
+        return static_cast<unsigned>((slot >> 32U) & 3U);
+    }
+};
+
+// For 64-bit ids, 16 bytes: the id, then the stamp.
+struct WideSlot {
+    std::uint64_t key;
+    std::uint64_t stamp;
+};
+
+template <>
+struct SlotLayout<std::uint64_t> {
+    using Slot = WideSlot;
+    using Stamp = std::uint64_t;
+
+    static constexpr Stamp live(std::uint32_t generation) noexcept
+    {
+        return std::uint64_t {generation} << 2U;
+    }
+    static constexpr bool stale(const Slot& slot, Stamp live) noexcept { return slot.stamp < live; }
+    static constexpr std::uint64_t key(const Slot& slot) noexcept { return slot.key; }
+    static constexpr Slot fresh(std::uint64_t key, Stamp live, std::uint32_t mark) noexcept
+    {
+        return {key, live | mark};
+    }
+    static constexpr Slot marked(const Slot& slot, std::uint32_t mark) noexcept
+    {
+        return {slot.key, slot.stamp | mark};
+    }
+    static constexpr unsigned marks(const Slot& slot) noexcept
+    {
+        return static_cast<unsigned>(slot.stamp & 3U);
+    }
+};
+
+// The unsigned key of an id: its bits, 32 or 64 of them.
+template <class Id>
+using KeyOf = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
+
+// How ids find their slots, from the fastest to the safest.
+// - identity: the id's low bits, so that the ids of a run, which games hand
+//   out, fill neighbouring slots; after the low bits that the ids share are
+//   rotated out;
+// - folded: the same, shifted by a hash of the bits above, for ids whose low
+//   bits repeat: runs a multiple of the table's size apart, ranges of ids far
+//   apart;
+// - keyed: a hash keyed by the process's secret (id_hash.hpp, keyedSlot
+//   below), which no choice of ids defeats but by chance.
+enum class SlotHash { identity, folded, keyed };
+
+// The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
+// slots, from the key's two words: the id, xored with one word, times the
+// other (forced odd), its high half folded into the low by xor, times a fixed
+// odd constant, the top bits.
+// Two multiplications, and linear probing stays short on structured ids
+// (runs, progressions, multiples of a bucket count) under every key tried:
+// one multiplication alone, folded or not, piled them into long runs of
+// slots under about one key in two hundred.
+template <class Key>
+std::size_t keyedSlot(
+    Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
+{
+    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
+    h ^= h >> 32U;
+    h *= 0x9E3779B97F4A7C15U;
+    return narrowTo<std::size_t>(h >> (64U - bits));
+}
+
+// What the last update did with the table, for tests and the benchmark.
+struct TableReport {
+    SlotHash hash = SlotHash::identity; // the one that finished the update
+    unsigned escalations = 0; // passes given up as they ran past the budget
+    std::uint64_t probes = 0; // slots read past the home slots, all attempts
+    std::size_t slots = 0; // the table's size
+};
+
+// The table for ids of type Id, its memory from Allocator (rebound).
+template <class Id, class Allocator>
+class BasicFlatTable {
+    using Key = KeyOf<Id>;
+    using Layout = SlotLayout<Key>;
+    using Slot = typename Layout::Slot;
+    using Stamp = typename Layout::Stamp;
+    static constexpr unsigned keyBits = 8 * sizeof(Key);
+
+public:
+    static constexpr std::uint32_t listedMark = 1;
+    static constexpr std::uint32_t candidateMark = 2;
+
+    BasicFlatTable() = default;
+    explicit BasicFlatTable(const Allocator& allocator) noexcept
+        : memory_(allocator)
+    {
+    }
+
+    // A table that had to leave the identity keeps the hash it went on with,
+    // and tries the identity again after this many updates, so that a burst
+    // of crafted ids does not cost the locality for good.
+    static constexpr unsigned updatesBeforeRetry = 64;
+
+    // Makes room for an update of `listed` entries and `candidates` ids, and
+    // sizes the table for it. The table's memory is one buffer: its slots, a
+    // power of two of them, then room for half as many ids, which holds the
+    // slot of each listed entry, then the staged new ids: B + C in all. So it
+    // grows in one allocation, and at least doubles. Either succeeds or throws
+    // std::bad_alloc with the table as it was.
+    void prepare(std::size_t listed, std::size_t candidates)
+    {
+        bits_ = reserve(listed, candidates);
+    }
+
+    // The same room, for updates of at most that many of each; returns the
+    // table's index bits for them, and leaves the next update's alone.
+    unsigned reserve(std::size_t listed, std::size_t candidates)
+    {
+        // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
+        // a power of two, and never more than 2^31, so that a slot's index
+        // fits in 32 bits (a list that long would take 8 GiB of ids).
+        constexpr std::size_t maxSlots = std::size_t {1} << 31U;
+        if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
+            throwBadAlloc();
+        }
+        const std::size_t ids = listed + candidates;
+        std::size_t slots = 16;
+        unsigned bits = 4;
+        while (slots < 2 * ids) {
+            slots *= 2;
+            ++bits;
+        }
+        if (slots > slotCount()) {
+            // Half as many ids as slots, slots / 2 * sizeof(Id) bytes, and one
+            // more for the staged ids' alignment: a quarter as many slots, and
+            // one (a slot is twice as large as an id).
+            memory_.reserveExactly(slots + gap + slots / 4 + 1);
+            generation_ = 0;
+        }
+        return bits;
+    }
+
+    void release() noexcept
+    {
+        memory_.release();
+        generation_ = 0;
+        bits_ = 0;
+    }
+
+    [[nodiscard]] std::size_t retainedBytes() const noexcept
+    {
+        return memory_.capacity() * sizeof(Slot);
+    }
+
+    [[nodiscard]] Allocator allocator() const noexcept { return Allocator(memory_.allocator()); }
+
+    // Where the passes stage the new ids of an update of b listed entries,
+    // when the caller has nowhere better: after the slots of the listed ones.
+    [[nodiscard]] Id* staging(std::size_t b) const noexcept
+    {
+        auto* const after = reinterpret_cast<unsigned char*>(slotIndices() + b);
+        const std::uintptr_t padding
+            = (std::uintptr_t {0} - reinterpret_cast<std::uintptr_t>(after)) & (alignof(Id) - 1);
+        return reinterpret_cast<Id*>(after + padding);
+    }
+
+    // The two insertion passes, after prepare(B, C): the listed entries, then
+    // the candidates, each new candidate staged once in order of first
+    // occurrence, to stageTo, which has room for C. Returns the number staged.
+    // Reads the list and the candidates only here, so that they may share
+    // storage; stageTo must not overlap the candidates, since the passes may
+    // start again and read them once more after staging.
+    // With startKeyed, the keyed hash is used from the start (for tests).
+    std::size_t insertAll(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        bool startKeyed, TableReport* report, Id* stageTo) noexcept
+    {
+        TableReport local;
+        local.slots = std::size_t {1} << bits_;
+        // Small tables stay in the first cache level whatever their ids, and
+        // their updates are short: the sample is not worth its time there.
+        rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate(list, b, candidates, c) : 0U;
+        // Budget: linear probing at half load reads about 1.5 slots past the
+        // home slot for a miss and 0.5 for a hit, whatever B and C are; four
+        // per operation is far above what honest ids need.
+        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 256;
+        if (startKeyed) {
+            hash_ = SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+        } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
+            hash_ = SlotHash::identity;
+        }
+        std::size_t staged = 0;
+        for (;;) {
+            nextGeneration();
+            std::uint64_t probes = 0;
+            bool done = true;
+            switch (hash_) {
+            case SlotHash::identity:
+                done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
+                           list, b, candidates, c, stageTo, budget, probes, staged)
+                                      : insertPasses<SlotHash::identity>(
+                                          list, b, candidates, c, stageTo, budget, probes, staged);
+                break;
+            case SlotHash::folded:
+                done = insertPasses<SlotHash::folded>(
+                    list, b, candidates, c, stageTo, budget, probes, staged);
+                break;
+            case SlotHash::keyed:
+                // No budget: with a secret key, no choice of ids makes the
+                // probes long but by chance.
+                static_cast<void>(insertPasses<SlotHash::keyed>(
+                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
+                break;
+            }
+            local.probes += probes;
+            if (done) {
+                break;
+            }
+            hash_ = hash_ == SlotHash::identity ? SlotHash::folded : SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+            ++local.escalations;
+        }
+        local.hash = hash_;
+        if (report != nullptr) {
+            *report = local;
+        }
+        return staged;
+    }
+
+    // Whether the listed entry at index j is a candidate, after insertAll.
+    [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
+    {
+        return (Layout::marks(memory_.data()[slotIndices()[j]]) & candidateMark) != 0;
+    }
+
+    // Compacts entries[0, b), the list that insertAll was given, in place: the
+    // entries that are candidates stay, in order; returns their number. With
+    // keepRemoved, the others go in order to removed, which has room for b.
+    template <bool keepRemoved>
+    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
+    {
+        if (bits_ >= prefetchFromBits) {
+            return compact<keepRemoved, true>(entries, b, removed);
+        }
+        return compact<keepRemoved, false>(entries, b, removed);
+    }
+
+    // Sets the generation counter, so that a test can reach its wrap without
+    // a billion updates. Generations have 30 bits: above, a 32-bit id's
+    // generation << 34 would wrap onto live stamps.
+    void jumpToGeneration(std::uint32_t generation) noexcept
+    {
+        assert(generation < lastGeneration && "a generation has 30 bits");
+        generation_ = generation;
+    }
+
+    // Hashes with this key instead of the process's, so that a test can try
+    // many keys in one process. The key must outlive the table's use of it.
+    void useKey(const HashKey& key) noexcept { key_ = &key; }
+
+private:
+    // The low bits to rotate out of the identity's index, read off 16 ids of
+    // the list and 16 of the candidates, at positions of no pattern, so that
+    // the sampled ids of a run differ in their low bits as others do. Bits
+    // that no sampled id differs in go: aligned values, tag bits, handles of
+    // one generation.
+    // So does a short field of a few varying bits under a run of constant
+    // ones: the generation of handles, with their index above it. What is
+    // left, the part that varies most, indexes the table. A wrong guess
+    // costs probes, which the budget bounds.
+    static unsigned lowBitsToRotate(
+        const Id* list, std::size_t b, const Id* candidates, std::size_t c) noexcept
+    {
+        if (b + c < 2) {
+            return 0;
+        }
+        const auto first = static_cast<Key>(b != 0 ? list[0] : candidates[0]);
+        Key differ = 0;
+        const auto sample = [&](const Id* ids, std::size_t n) {
+            for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
+                const auto at
+                    = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
+                differ |= static_cast<Key>(static_cast<Key>(ids[at]) ^ first);
+            }
+        };
+        sample(list, b);
+        sample(candidates, c);
+        if (differ == 0) {
+            return 0;
+        }
+        const unsigned lowest = countTrailingZeros(differ);
+        const auto constantAbove = static_cast<Key>(~(differ >> lowest));
+        if (constantAbove == 0) { // every bit from the lowest up varies
+            return lowest;
+        }
+        const unsigned fieldEnd = lowest + countTrailingZeros(constantAbove);
+        if (fieldEnd >= keyBits || (differ >> fieldEnd) == 0) {
+            return lowest;
+        }
+        const unsigned next = fieldEnd + countTrailingZeros(differ >> fieldEnd);
+        return fieldEnd - lowest <= 4 && next - fieldEnd >= 4 ? next : lowest;
+    }
+
+    // The identity rotates only in tables of at least 1,024 slots.
+    static constexpr unsigned rotateFromBits = 10;
+
+    // Where lowBitsToRotate samples, as fractions of the length times 2^32:
+    // splitmix64's outputs for 1 to 16, high halves. Not the golden ratio's
+    // multiples:
+    // for some lengths (1,000 is one) those fall on even positions only, and
+    // a run of ids then looks as if its lowest bit never changed.
+    static constexpr unsigned sampleCount = 16;
+    static constexpr std::array<std::uint32_t, sampleCount> samplePositions {0x910A2DECU,
+        0x975835DEU, 0x1D0B14E4U, 0x6E73E372U, 0x63033B0CU, 0xBD64A5D9U, 0x63CBE1E4U, 0x9E5651B0U,
+        0xAEAF52FEU, 0x088712BEU, 0x50F5647DU, 0x943FF9FCU, 0xC4CA37B7U, 0x6AA9D614U, 0x875B9307U,
+        0x5DE186DCU};
+
+    // The last generation before the table is cleared: 30 bits.
+    static constexpr std::uint32_t lastGeneration = (std::uint32_t {1} << 30U) - 1;
+
+    // The ids start a cache line after the slots: right after them, a power
+    // of two of bytes apart, the stores to one and the loads from the other
+    // met at addresses equal modulo 4 KiB, which the processor takes for a
+    // dependence: that cost 10% of an update of 2,000 ids here.
+    static constexpr std::size_t gap = 64 / sizeof(Slot);
+
+    // The number of slots: a power of two, four fifths of the buffer less the
+    // gap and one. Derived from the buffer, so that a moved-from table, whose
+    // buffer is gone, has none.
+    [[nodiscard]] std::size_t slotCount() const noexcept
+    {
+        return memory_.capacity() <= gap ? 0 : (memory_.capacity() - gap - 1) / 5 * 4;
+    }
+
+    // The slot of each listed entry, an index below 2^31: first thing after
+    // the slots and the gap; the staged ids after them (staging()).
+    [[nodiscard]] std::uint32_t* slotIndices() const noexcept
+    {
+        return reinterpret_cast<std::uint32_t*>(memory_.data() + slotCount() + gap);
+    }
+
+    void nextGeneration() noexcept
+    {
+        // 30 bits of generation; when they run out, or the table is new, it is
+        // cleared once.
+        if (generation_ == 0 || generation_ == lastGeneration) {
+            std::memset(static_cast<void*>(memory_.data()), 0, slotCount() * sizeof(Slot));
+            generation_ = 0;
+        }
+        ++generation_;
+    }
+
+    // The table as one update probes it, in locals: the slots' stores could
+    // otherwise alias the members, and each probe would read them again. With
+    // rotates, the identity's index is taken after the id is rotated right by
+    // rotation bits (0 < rotation < 32).
+    template <SlotHash hash, bool rotates = false>
+    struct Probe {
+        Slot* slots;
+        std::size_t mask;
+        Stamp live; // the smallest stamp of this update
+        unsigned bits;
+        std::uint64_t multiplier;
+        std::uint64_t increment;
+        unsigned rotation;
+
+        [[nodiscard]] std::size_t home(Id id) const noexcept
+        {
+            const auto x = static_cast<Key>(id);
+            if constexpr (hash == SlotHash::identity && rotates) {
+                return narrowTo<std::size_t>(
+                    static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
+            } else if constexpr (hash == SlotHash::identity) {
+                return narrowTo<std::size_t>(x & mask);
+            } else if constexpr (hash == SlotHash::folded && keyBits == 64) {
+                const std::uint64_t block = (x + (std::uint64_t {1} << (bits - 1))) >> bits;
+                const std::uint64_t shift = (block * 0x9E3779B97F4A7C15U) >> (64U - bits);
+                return narrowTo<std::size_t>((x + shift) & mask);
+            } else if constexpr (hash == SlotHash::folded) {
+                // Shifted by the Fibonacci hash of the table-sized block the
+                // id lies in: runs in different blocks land far apart, even
+                // when their distance is a multiple of the table's size.
+                // Block 0 is not shifted, and spans ids from minus half the
+                // table's size up, so a run from 1, or from a little below 0,
+                // keeps its slots in a row.
+                const std::uint32_t block = (x + (1U << (bits - 1))) >> bits;
+                const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
+                return (x + shift) & mask;
+            } else {
+                return keyedSlot(x, multiplier, increment, bits);
+            }
+        }
+
+        // Finds id's slot, or claims the empty one where the probe ends, and
+        // adds the mark. Counts the slots read past the home slot; once they
+        // pass the budget, sets end to 0, which ends the caller's loop: the
+        // check costs nothing on the common path, where the home slot
+        // answers.
+        template <std::uint32_t mark>
+        std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
+            std::size_t& end, bool& claimed) const noexcept
+        {
+            const auto key = static_cast<Key>(id);
+            std::size_t i = home(id);
+            for (;;) {
+                const Slot word = slots[i];
+                if (Layout::stale(word, live)) {
+                    slots[i] = Layout::fresh(key, live, mark);
+                    claimed = true;
+                    return i;
+                }
+                if (Layout::key(word) == key) {
+                    if constexpr (mark == candidateMark) {
+                        slots[i] = Layout::marked(word, mark);
+                    }
+                    claimed = false;
+                    return i;
+                }
+                i = (i + 1) & mask;
+                if (++probes > budget) {
+                    end = 0;
+                }
+            }
+        }
+    };
+
+    // Slots are prefetched this many operations ahead, in tables too large
+    // for the cache, so that many misses in main memory are under way at
+    // once: for random ids at 256,000 a distance of 64 took three quarters
+    // of the time of 8 here, and more gained nothing. Smaller tables are read
+    // without, as ids in runs read neighbouring slots anyway.
+    static constexpr std::size_t prefetchDistance = 64;
+    static constexpr unsigned prefetchFromBits = 16; // 512 KiB of slots
+
+    template <SlotHash hash, bool rotates = false>
+    bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+    {
+        if constexpr (hash == SlotHash::keyed) {
+            const HashKey& key = key_ != nullptr ? *key_ : secretKey();
+            multiplier_ = key.multiplier;
+            increment_ = key.increment;
+        }
+        const Probe<hash, rotates> probe {memory_.data(), (std::size_t {1} << bits_) - 1,
+            Layout::live(generation_), bits_, multiplier_, increment_, rotation_};
+        if (bits_ >= prefetchFromBits) {
+            return insertPasses<hash, rotates, true>(
+                probe, list, b, candidates, c, stageTo, budget, probes, staged);
+        }
+        return insertPasses<hash, rotates, false>(
+            probe, list, b, candidates, c, stageTo, budget, probes, staged);
+    }
+
+    template <SlotHash hash, bool rotates, bool prefetch>
+    bool insertPasses(const Probe<hash, rotates>& probe, const Id* list, std::size_t b,
+        const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
+        std::uint64_t& probeCount, std::size_t& staged) noexcept
+    {
+        std::uint32_t* const slotOf = slotIndices();
+        std::uint64_t probes = 0;
+        bool claimed = false;
+        std::size_t end = b;
+        for (std::size_t j = 0; j < end; ++j) {
+            if constexpr (prefetch) {
+                if (j + prefetchDistance < b) {
+                    ATTACK_BOOST_PREFETCH(probe.slots + probe.home(list[j + prefetchDistance]));
+                }
+            }
+            slotOf[j] = static_cast<std::uint32_t>(
+                probe.template findOrClaim<listedMark>(list[j], probes, budget, end, claimed));
+        }
+        Id* const out = stageTo;
+        std::size_t count = 0;
+        end = probes > budget ? 0 : c;
+        for (std::size_t i = 0; i < end; ++i) {
+            if constexpr (prefetch) {
+                if (i + prefetchDistance < c) {
+                    ATTACK_BOOST_PREFETCH(
+                        probe.slots + probe.home(candidates[i + prefetchDistance]));
+                }
+            }
+            const Id id = candidates[i];
+            probe.template findOrClaim<candidateMark>(id, probes, budget, end, claimed);
+            if (claimed) {
+                out[count++] = id;
+            }
+        }
+        probeCount = probes;
+        staged = count;
+        return probes <= budget;
+    }
+
+    // Entries are compacted in groups: a group whose entries all stay, or all
+    // go, as most do in a game's frame, costs one store stream, not two, and
+    // none at all while nothing before it has gone.
+    static constexpr std::size_t group = 8;
+
+    template <bool keepRemoved, bool prefetch>
+    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
+    {
+        const Slot* const slots = memory_.data();
+        const std::uint32_t* const slotOf = slotIndices();
+        // The candidate mark: bit 1 of the marks.
+        const auto keeps
+            = [&](std::size_t j) { return (Layout::marks(slots[slotOf[j]]) >> 1U) & 1U; };
+        // Branch-free: which entries stay follows no pattern the processor
+        // could predict. j - kept entries went before this one: its place in
+        // removed if it goes, overwritten by the next one if it stays.
+        std::size_t kept = 0;
+        const auto move = [&](std::size_t j, unsigned keep) {
+            const Id id = entries[j];
+            entries[kept] = id; // kept <= j: an entry already read
+            if constexpr (keepRemoved) {
+                removed[j - kept] = id;
+            }
+            kept += keep;
+        };
+        std::size_t j = 0;
+        for (; j + group <= b; j += group) {
+            if constexpr (prefetch) {
+                for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
+                    ATTACK_BOOST_PREFETCH(slots + slotOf[j + k + prefetchDistance]);
+                }
+            }
+            unsigned mask = 0;
+            for (std::size_t k = 0; k < group; ++k) {
+                mask |= keeps(j + k) << k;
+            }
+            if (mask == (1U << group) - 1) {
+                if (kept != j) {
+                    for (std::size_t k = 0; k < group; ++k) {
+                        entries[kept + k] = entries[j + k];
+                    }
+                }
+                kept += group;
+            } else if (mask == 0) {
+                if constexpr (keepRemoved) {
+                    for (std::size_t k = 0; k < group; ++k) {
+                        removed[j - kept + k] = entries[j + k];
+                    }
+                }
+            } else {
+                for (std::size_t k = 0; k < group; ++k) {
+                    move(j + k, (mask >> k) & 1U);
+                }
+            }
+        }
+        for (; j < b; ++j) {
+            move(j, keeps(j));
+        }
+        if constexpr (!keepRemoved) {
+            static_cast<void>(removed);
+        }
+        return kept;
+    }
+
+    // The slots, then half as many ids: the slot of each listed entry, an
+    // index below 2^31, then the staged new ids.
+    ScratchArray<Slot, Allocator> memory_;
+    const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
+    std::uint64_t multiplier_ = 0;
+    std::uint64_t increment_ = 0;
+    std::uint32_t generation_ = 0; // 0: the slots must be cleared before use
+    unsigned bits_ = 0;
+    SlotHash hash_ = SlotHash::identity;
+    unsigned updatesSinceEscalation_ = 0;
+    unsigned rotation_ = 0; // of the ids, for the identity, in this update
+};
+
+using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost

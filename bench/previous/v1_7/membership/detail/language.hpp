@@ -1,0 +1,106 @@
+// What the membership headers ask of the compiler, checked in one place: C++17
+// or later, with or without exceptions (many engines build without them); and
+// whether the engines are compiled in a library (ATTACK_BOOST_COMPILED_LIB).
+#pragma once
+
+// Below C++17 the build stops here with one error: #error would let the
+// compiler go on, and bury the message under the errors of the code below and
+// of the program's own. A missing include is fatal in every compiler, and its
+// name is the message.
+#if (defined(_MSVC_LANG) && _MSVC_LANG < 201703L) || (!defined(_MSVC_LANG) && __cplusplus < 201703L)
+#include "The attack_boost membership headers need C++17 or later, compile with -std=c++17 or /std:c++17"
+#endif
+
+#include "../version.hpp"
+
+#include <cstdint>
+#include <new>
+
+#if defined(__cpp_exceptions) || defined(_CPPUNWIND)
+#define ATTACK_BOOST_EXCEPTIONS 1
+#else
+#define ATTACK_BOOST_EXCEPTIONS 0
+#include <cstdlib> // std::abort, only without exceptions: <cstdlib> is a large header
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ATTACK_BOOST_NOINLINE __declspec(noinline)
+#else
+#define ATTACK_BOOST_NOINLINE __attribute__((noinline))
+#endif
+
+// Everything whose code depends on the exception setting lives in an inline
+// namespace named after that setting and the release (v1_7_exceptions,
+// v1_7_no_exceptions). A game may link translation units built with and
+// without -fno-exceptions, or against two releases; with one name for all,
+// the linker would keep one copy of each inline function, and code built to
+// throw could run a body built without cleanups. Named apart, each keeps its
+// own. Built with ATTACK_BOOST_COMPILED_LIB, whose faces call into the
+// library, the name says so too (v1_7_exceptions_compiled).
+#if ATTACK_BOOST_EXCEPTIONS && defined(ATTACK_BOOST_COMPILED_LIB)
+#define ATTACK_BOOST_ABI_SETTING exceptions_compiled
+#elif ATTACK_BOOST_EXCEPTIONS
+#define ATTACK_BOOST_ABI_SETTING exceptions
+#elif defined(ATTACK_BOOST_COMPILED_LIB)
+#define ATTACK_BOOST_ABI_SETTING no_exceptions_compiled
+#else
+#define ATTACK_BOOST_ABI_SETTING no_exceptions
+#endif
+#define ATTACK_BOOST_ABI_NAME_(major, minor, setting) v##major##_##minor##_##setting
+#define ATTACK_BOOST_ABI_NAME(major, minor, setting) ATTACK_BOOST_ABI_NAME_(major, minor, setting)
+#define ATTACK_BOOST_ABI                                                                           \
+    ATTACK_BOOST_ABI_NAME(                                                                         \
+        ATTACK_BOOST_VERSION_MAJOR, ATTACK_BOOST_VERSION_MINOR, ATTACK_BOOST_ABI_SETTING)
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// An integer conversion that narrows on some platforms and is none at all on
+// others (std::uint64_t to std::size_t: 32 bits against 64), where a cast
+// would be useless; the caller knows that the value fits.
+template <class To, class From>
+constexpr To narrowTo(From value) noexcept
+{
+    return static_cast<To>(value);
+}
+
+// The number of trailing zero bits of a nonzero value.
+constexpr unsigned countTrailingZeros(std::uint32_t value) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctz(value));
+#else
+    unsigned zeros = 0;
+    for (; (value & 1U) == 0; value >>= 1U) {
+        ++zeros;
+    }
+    return zeros;
+#endif
+}
+
+constexpr unsigned countTrailingZeros(std::uint64_t value) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(value));
+#else
+    const auto low = static_cast<std::uint32_t>(value);
+    return low != 0 ? countTrailingZeros(low)
+                    : 32U + countTrailingZeros(static_cast<std::uint32_t>(value >> 32U));
+#endif
+}
+
+// Without exceptions an allocation failure ends the program, as it does in
+// the standard containers there.
+[[noreturn]] inline void throwBadAlloc()
+{
+#if ATTACK_BOOST_EXCEPTIONS
+    throw std::bad_alloc();
+#else
+    std::abort();
+#endif
+}
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost

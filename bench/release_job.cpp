@@ -1,0 +1,28 @@
+// release_jobs.hpp's job, built with release 1.7.0's headers on the include
+// path (previous/v1_7/), and nothing of this release's.
+#include "release_jobs.hpp"
+
+#include <membership/frame_updater.hpp>
+
+namespace release_jobs {
+
+struct Release1_7::State {
+    attack_boost::FrameUpdater updater;
+    attack_boost::MembershipChanges changes;
+};
+
+Release1_7::Release1_7()
+    : state_(std::make_unique<State>())
+{
+}
+Release1_7::Release1_7(Release1_7&&) noexcept = default;
+Release1_7& Release1_7::operator=(Release1_7&&) noexcept = default;
+Release1_7::~Release1_7() = default;
+
+void Release1_7::update(
+    std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates)
+{
+    state_->updater.update(list, candidates, state_->changes);
+}
+
+} // namespace release_jobs
