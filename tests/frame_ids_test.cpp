@@ -203,7 +203,7 @@ TYPED_TEST(FrameIds, CraftedIdsOfEachWidthStayLinear)
             nullptr, FramePath::table, &report);
         EXPECT_EQ(updated, referenceUpdate(list, candidates));
         // Up to three budgets given up, then a pass at half load.
-        EXPECT_LE(report.table.probes, 3 * (4 * std::uint64_t {2 * n} + 256) + 4 * n);
+        EXPECT_LE(report.table.probes, 3 * (4 * std::uint64_t {2 * n} + 64) + 4 * n);
     }
 }
 

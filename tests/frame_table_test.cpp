@@ -148,7 +148,7 @@ std::vector<CraftedCase> honestCases(std::int32_t n)
 // passes it finishes, which at half load read about 1.5 slots past the home
 // slot per miss; one more budget is a bound that a correct table meets with a
 // wide margin.
-std::uint64_t probeBound(std::size_t ids) { return 3 * (4 * std::uint64_t {ids} + 256) + 2 * ids; }
+std::uint64_t probeBound(std::size_t ids) { return 3 * (4 * std::uint64_t {ids} + 64) + 2 * ids; }
 
 // Ids crafted to collide: the work stays linear, and ids that collide in the
 // table itself make it go on keyed. Probes are counted, not timed.

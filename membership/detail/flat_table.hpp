@@ -207,8 +207,11 @@ public:
         rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate(list, b, candidates, c) : 0U;
         // Budget: linear probing at half load reads about 1.5 slots past the
         // home slot for a miss and 0.5 for a hit, whatever B and C are; four
-        // per operation is far above what honest ids need.
-        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 256;
+        // per operation is far above what honest ids need, and the 64 more
+        // keep a small update from giving up on a few collisions. More than
+        // 64 let 16 ids that all share one slot stay there, probing 300
+        // slots an update, which took longer than the scan.
+        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 64;
         if (startKeyed) {
             hash_ = SlotHash::keyed;
             updatesSinceEscalation_ = 0;

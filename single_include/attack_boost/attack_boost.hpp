@@ -1523,18 +1523,19 @@ using attack_boost::AttackBoostFixed;
 // Cost, for C candidates and B listed entries:
 // - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
 // - otherwise B + C operations on one flat open-addressing table, kept in
-//   the FrameUpdater from update to update and emptied in O(1). Ids that
+//   the FrameUpdater from update to update and emptied by clearing a byte
+//   for each of its slots, 2 to 4 bytes per id of the update. Ids that
 //   collide in it are noticed within O(B + C) probes, and the table goes on
 //   with the bits above its index folded in, then, if need be, with a hash
 //   keyed by a secret drawn once per process: no choice of ids makes an
 //   update quadratic.
 // Memory, for M the largest B + C that a FrameUpdater has updated with the
 // table or been reserved for: the table, a power of two of slots below 4 M (16
-// at least), each of 2 ids' bytes (8 or 16) plus half an id's for the ids of
-// its passes, and 64 bytes: under 10 M ids' bytes + 56 ids' bytes (40 M + 224
-// bytes for 32-bit ids, 80 M + 448 for 64-bit). A MembershipChanges keeps one
-// array of entered and left ids, under 2 M of them. retainedBytes() tells
-// each.
+// at least), each an id and a byte of marks, plus half an id a slot for the
+// ids of its passes (7 bytes a slot for 32-bit ids, 13 for 64-bit), and 72
+// bytes: at most 28 M + 184 bytes for 32-bit ids (14 to 28 an id), 52 M +
+// 280 for 64-bit. A MembershipChanges keeps one array of entered and left
+// ids, under 2 M of them. retainedBytes() tells each.
 // Allocation: an update allocates only where something must grow: the table
 // for more ids than it has room for, the report for more entered and left ids
 // than it has room for, or the list. Each grows at least twice as large (the
@@ -2006,8 +2007,11 @@ public:
         rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate(list, b, candidates, c) : 0U;
         // Budget: linear probing at half load reads about 1.5 slots past the
         // home slot for a miss and 0.5 for a hit, whatever B and C are; four
-        // per operation is far above what honest ids need.
-        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 256;
+        // per operation is far above what honest ids need, and the 64 more
+        // keep a small update from giving up on a few collisions. More than
+        // 64 let 16 ids that all share one slot stay there, probing 300
+        // slots an update, which took longer than the scan.
+        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 64;
         if (startKeyed) {
             hash_ = SlotHash::keyed;
             updatesSinceEscalation_ = 0;
