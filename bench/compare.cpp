@@ -281,7 +281,8 @@ void frame(int rounds)
             print(label + " / release 1.3.1", withReport);
             const Ratio without = warmRatio<NoReport, PreviousNoReport>(input, input, rounds);
             print(label + " no report / release 1.3.1", without);
-            const Ratio release = warmRatio<Report, release_jobs::Release1_7>(input, input, rounds);
+            const Ratio release
+                = warmRatio<Report, release_jobs::LastRelease>(input, input, rounds);
             print(label + " / release 1.7.0", release);
             latest = std::max(latest, release.median);
             latestBest = std::min(latestBest, release.median);
@@ -371,7 +372,7 @@ std::vector<Contestant> contestants()
     std::vector<Contestant> list {
         contestant<frame_jobs::FrameJob<true>>("FrameUpdater", false),
         contestant<frame_jobs::ClassJob<AttackBoostFixed>>("AttackBoostFixed", false),
-        contestant<release_jobs::Release1_7>("release 1.7.0", false),
+        contestant<release_jobs::LastRelease>("release 1.7.0", false),
     };
 #ifdef ATTACK_BOOST_BENCH_BOOST
     list.push_back(

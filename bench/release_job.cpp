@@ -6,20 +6,20 @@
 
 namespace release_jobs {
 
-struct Release1_7::State {
+struct LastRelease::State {
     attack_boost::FrameUpdater updater;
     attack_boost::MembershipChanges changes;
 };
 
-Release1_7::Release1_7()
+LastRelease::LastRelease()
     : state_(std::make_unique<State>())
 {
 }
-Release1_7::Release1_7(Release1_7&&) noexcept = default;
-Release1_7& Release1_7::operator=(Release1_7&&) noexcept = default;
-Release1_7::~Release1_7() = default;
+LastRelease::LastRelease(LastRelease&&) noexcept = default;
+LastRelease& LastRelease::operator=(LastRelease&&) noexcept = default;
+LastRelease::~LastRelease() = default;
 
-void Release1_7::update(
+void LastRelease::update(
     std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates)
 {
     state_->updater.update(list, candidates, state_->changes);

@@ -13,14 +13,14 @@
 
 namespace release_jobs {
 
-class Release1_7 {
+class LastRelease {
 public:
-    Release1_7();
-    Release1_7(Release1_7&&) noexcept;
-    Release1_7& operator=(Release1_7&&) noexcept;
-    Release1_7(const Release1_7&) = delete;
-    Release1_7& operator=(const Release1_7&) = delete;
-    ~Release1_7();
+    LastRelease();
+    LastRelease(LastRelease&&) noexcept;
+    LastRelease& operator=(LastRelease&&) noexcept;
+    LastRelease(const LastRelease&) = delete;
+    LastRelease& operator=(const LastRelease&) = delete;
+    ~LastRelease();
 
     // The update, with the job's own report.
     void update(std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates);
