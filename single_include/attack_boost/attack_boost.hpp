@@ -2073,7 +2073,7 @@ public:
     template <bool keepRemoved>
     std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
     {
-        if (bits_ >= prefetchMarksFromBits) {
+        if (bits_ >= prefetchFromBits) {
             return compact<keepRemoved, true>(entries, b, removed);
         }
         return compact<keepRemoved, false>(entries, b, removed);
@@ -2232,14 +2232,11 @@ private:
             }
         }
 
-        template <bool alsoMarks>
         void prefetch(Id id) const noexcept
         {
             const std::size_t i = home(id);
             ATTACK_BOOST_PREFETCH(keys + i);
-            if constexpr (alsoMarks) {
-                ATTACK_BOOST_PREFETCH(marks + i);
-            }
+            ATTACK_BOOST_PREFETCH(marks + i);
         }
 
         // Finds id's slot, or takes the empty one where the probe ends; a
@@ -2284,13 +2281,9 @@ private:
     // for the cache, so that many misses in main memory are under way at
     // once: for random ids at 256,000 a distance of 64 took three quarters
     // of the time of 8 here, and more gained nothing. Smaller tables are read
-    // without, as ids in runs read neighbouring slots anyway. The marks, a
-    // byte a slot, stay in the second cache level longer: prefetching them
-    // in a table of 2^17 slots took a tenth longer on shuffled ids than
-    // prefetching the ids alone, and in one of 2^20 a twentieth less.
+    // without, as ids in runs read neighbouring slots anyway.
     static constexpr std::size_t prefetchDistance = 64;
     static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
-    static constexpr unsigned prefetchMarksFromBits = 19; // 512 KiB of marks
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
@@ -2303,21 +2296,15 @@ private:
         }
         const Probe<hash, rotates> probe {keys(), marks(), (std::size_t {1} << bits_) - 1, bits_,
             multiplier_, increment_, rotation_};
-        if (bits_ >= prefetchMarksFromBits) {
-            return insertPasses<hash, rotates, Prefetch::idsAndMarks>(
-                probe, list, b, candidates, c, stageTo, budget, probes, staged);
-        }
         if (bits_ >= prefetchFromBits) {
-            return insertPasses<hash, rotates, Prefetch::ids>(
+            return insertPasses<hash, rotates, true>(
                 probe, list, b, candidates, c, stageTo, budget, probes, staged);
         }
-        return insertPasses<hash, rotates, Prefetch::none>(
+        return insertPasses<hash, rotates, false>(
             probe, list, b, candidates, c, stageTo, budget, probes, staged);
     }
 
-    enum class Prefetch { none, ids, idsAndMarks };
-
-    template <SlotHash hash, bool rotates, Prefetch prefetch>
+    template <SlotHash hash, bool rotates, bool prefetch>
     bool insertPasses(const Probe<hash, rotates>& probe, const Id* list, std::size_t b,
         const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
@@ -2329,10 +2316,9 @@ private:
         std::size_t found = 0;
         std::size_t end = b;
         for (std::size_t j = 0; j < end; ++j) {
-            if constexpr (prefetch != Prefetch::none) {
+            if constexpr (prefetch) {
                 if (j + prefetchDistance < b) {
-                    probe.template prefetch<prefetch == Prefetch::idsAndMarks>(
-                        list[j + prefetchDistance]);
+                    probe.prefetch(list[j + prefetchDistance]);
                 }
             }
             slotOf[j] = static_cast<std::uint32_t>(
@@ -2343,10 +2329,9 @@ private:
         std::size_t count = 0;
         end = probes > budget ? 0 : c;
         for (std::size_t i = 0; i < end; ++i) {
-            if constexpr (prefetch != Prefetch::none) {
+            if constexpr (prefetch) {
                 if (i + prefetchDistance < c) {
-                    probe.template prefetch<prefetch == Prefetch::idsAndMarks>(
-                        candidates[i + prefetchDistance]);
+                    probe.prefetch(candidates[i + prefetchDistance]);
                 }
             }
             const Id id = candidates[i];
