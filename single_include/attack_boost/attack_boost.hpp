@@ -1911,7 +1911,7 @@ class BasicFlatTable {
     // found among the candidates too, or taken by a new candidate. A type
     // of its own, not a character type, which the compiler must assume may
     // alias anything: each store to the marks would make it read the probe's
-    // fields again, which cost a fifth of an update of 2,000 ids here.
+    // fields again.
     enum class Mark : unsigned char {};
     static constexpr Mark listedMark {1};
     static constexpr Mark listedAndCandidate {3};
