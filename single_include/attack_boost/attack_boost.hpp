@@ -1832,13 +1832,10 @@ private:
 // ---- end of membership/detail/scratch_array.hpp
 
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <type_traits>
-#include <utility>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
