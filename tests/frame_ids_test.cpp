@@ -246,6 +246,18 @@ TYPED_TEST(FrameIds, TakesEveryKindOfContiguousCandidates)
 #endif
 }
 
+// size ids of type Id, (k * step + size) << shift for k = 0 to size - 1: a
+// strided run whose place in the id's bits follows the shift.
+template <class Id>
+IdList<Id> stridedIds(std::uint64_t size, std::uint64_t step, unsigned shift)
+{
+    IdList<Id> ids;
+    for (std::uint64_t k = 0; k < size; ++k) {
+        ids.push_back(static_cast<Id>((k * step + size) << shift));
+    }
+    return ids;
+}
+
 // With std::allocator, every id type: frames of drifting sizes, the scan's
 // and the table's, allocate while the memory grows; the same frames again,
 // warm, allocate nothing.
@@ -257,11 +269,7 @@ TYPED_TEST(FrameIds, WarmUpdatesAllocateNothing)
     IdList<Id> list;
     std::vector<IdList<Id>> frames;
     for (const std::uint64_t size : {40U, 3000U, 8U, 20000U, 500U}) {
-        IdList<Id> candidates;
-        for (std::uint64_t k = 0; k < size; ++k) {
-            candidates.push_back(static_cast<Id>((k * 5 + size) << (4 * sizeof(Id))));
-        }
-        frames.push_back(candidates);
+        frames.push_back(stridedIds<Id>(size, 5, 4 * sizeof(Id)));
     }
     for (const IdList<Id>& candidates : frames) {
         updater.update(list, candidates, changes);
@@ -285,10 +293,7 @@ TYPED_TEST(FrameIds, TheUpdaterKeepsWhatItsLargestUpdateNeeds)
     IdList<Id> list;
     std::size_t m = 0;
     for (const std::uint64_t size : {40U, 3000U, 8U, 20000U, 500U, 16385U, 70000U, 9U}) {
-        IdList<Id> candidates;
-        for (std::uint64_t k = 0; k < size; ++k) {
-            candidates.push_back(static_cast<Id>((k * 3 + size) << (4 * sizeof(Id) - 8)));
-        }
+        const IdList<Id> candidates = stridedIds<Id>(size, 3, 4 * sizeof(Id) - 8);
         const bool table = attack_boost::detail::chooseFramePath(candidates.size(), list.size())
             != attack_boost::detail::FramePath::scan;
         m = table ? std::max(m, list.size() + candidates.size()) : m;
