@@ -429,13 +429,6 @@ private:
             }
         }
 
-        void prefetch(Id id) const noexcept
-        {
-            const std::size_t i = home(id);
-            ATTACK_BOOST_PREFETCH(keys + i);
-            ATTACK_BOOST_PREFETCH(marks + i);
-        }
-
         // Finds id's slot, or takes the empty one where the probe ends; a
         // candidate found there marks it, and counts in found the listed
         // slots it marks first. Counts the slots read past the home slot; once
@@ -479,8 +472,28 @@ private:
     // once: for random ids at 256,000 a distance of 64 took three quarters
     // of the time of 8 here, and more gained nothing. Smaller tables are read
     // without, as ids in runs read neighbouring slots anyway.
+    // - The identity prefetches from 2^16 slots.
+    // - The keyed hash, which places every id at random, from 2^18: below,
+    //   the table stays in the second cache level, and prefetching cost a
+    //   fifth at 20,000; above, it took a quarter to a third off at 256,000.
+    // - The folded hash never: it keeps a run's ids in neighbouring slots,
+    //   and prefetching took up to 1.6 times as long on runs far apart.
     static constexpr std::size_t prefetchDistance = 64;
     static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
+    static constexpr unsigned keyedPrefetchFromBits = 18;
+
+    [[nodiscard]] bool prefetches(SlotHash hash) const noexcept
+    {
+        switch (hash) {
+        case SlotHash::identity:
+            return bits_ >= prefetchFromBits;
+        case SlotHash::keyed:
+            return bits_ >= keyedPrefetchFromBits;
+        case SlotHash::folded:
+            break;
+        }
+        return false;
+    }
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
@@ -493,7 +506,7 @@ private:
         }
         const Probe<hash, rotates> probe {keys(), marks(), (std::size_t {1} << bits_) - 1, bits_,
             multiplier_, increment_, rotation_};
-        if (bits_ >= prefetchFromBits) {
+        if (prefetches(hash)) {
             return insertPasses<hash, rotates, true>(
                 probe, list, b, candidates, c, stageTo, budget, probes, staged);
         }
@@ -514,8 +527,13 @@ private:
         std::size_t end = b;
         for (std::size_t j = 0; j < end; ++j) {
             if constexpr (prefetch) {
+                // Here, not in a function of the probe's: g++ 12 took such a
+                // function, which only prefetches, for one without effects,
+                // and dropped its calls in the folded and keyed passes.
                 if (j + prefetchDistance < b) {
-                    probe.prefetch(list[j + prefetchDistance]);
+                    const std::size_t ahead = probe.home(list[j + prefetchDistance]);
+                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
+                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
             slotOf[j] = static_cast<std::uint32_t>(
@@ -528,7 +546,9 @@ private:
         for (std::size_t i = 0; i < end; ++i) {
             if constexpr (prefetch) {
                 if (i + prefetchDistance < c) {
-                    probe.prefetch(candidates[i + prefetchDistance]);
+                    const std::size_t ahead = probe.home(candidates[i + prefetchDistance]);
+                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
+                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
             const Id id = candidates[i];
