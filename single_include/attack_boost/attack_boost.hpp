@@ -2282,19 +2282,6 @@ private:
     static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
     static constexpr unsigned keyedPrefetchFromBits = 18;
 
-    [[nodiscard]] bool prefetches(SlotHash hash) const noexcept
-    {
-        switch (hash) {
-        case SlotHash::identity:
-            return bits_ >= prefetchFromBits;
-        case SlotHash::keyed:
-            return bits_ >= keyedPrefetchFromBits;
-        case SlotHash::folded:
-            break;
-        }
-        return false;
-    }
-
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
         Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
@@ -2306,9 +2293,11 @@ private:
         }
         const Probe<hash, rotates> probe {keys(), marks(), (std::size_t {1} << bits_) - 1, bits_,
             multiplier_, increment_, rotation_};
-        if (prefetches(hash)) {
-            return insertPasses<hash, rotates, true>(
-                probe, list, b, candidates, c, stageTo, budget, probes, staged);
+        if constexpr (hash != SlotHash::folded) {
+            if (bits_ >= (hash == SlotHash::keyed ? keyedPrefetchFromBits : prefetchFromBits)) {
+                return insertPasses<hash, rotates, true>(
+                    probe, list, b, candidates, c, stageTo, budget, probes, staged);
+            }
         }
         return insertPasses<hash, rotates, false>(
             probe, list, b, candidates, c, stageTo, budget, probes, staged);
