@@ -373,6 +373,19 @@ BasicContestant<Id> contestant(std::string name, bool peer)
         [auras]() -> const Lists& { return auras->lists; }};
 }
 
+// COMPARE_WITHOUT_PEERS=1 leaves the peers out, as a build without Boost
+// and Abseil does: a test runs the modes that way.
+template <class Id>
+std::vector<BasicContestant<Id>> withoutPeersIfAsked(std::vector<BasicContestant<Id>> list)
+{
+    const char* const without = std::getenv("COMPARE_WITHOUT_PEERS");
+    if (without != nullptr && std::strcmp(without, "1") == 0) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& c) { return c.peer; }),
+            list.end());
+    }
+    return list;
+}
+
 std::vector<Contestant> contestants()
 {
     std::vector<Contestant> list {
@@ -394,7 +407,7 @@ std::vector<Contestant> contestants()
     list.push_back(contestant<frame_jobs::FlatSetsJob<absl::flat_hash_set<std::int32_t>>>(
         "absl flat sets", true));
 #endif
-    return list;
+    return withoutPeersIfAsked(std::move(list));
 }
 
 // The same jobs on 64-bit ids: FrameUpdater's, and the peers keyed by
@@ -418,7 +431,27 @@ std::vector<BasicContestant<std::uint64_t>> wideContestants()
     list.push_back(
         contestant<frame_jobs::FlatSetsJob<absl::flat_hash_set<Id>>, Id>("absl flat sets", true));
 #endif
-    return list;
+    return withoutPeersIfAsked(std::move(list));
+}
+
+// Whether any peer was built in: Boost and Abseil are optional. Without one,
+// the ratios to the best peer are shown as absent, never against nothing.
+template <class Id>
+bool anyPeer(const std::vector<BasicContestant<Id>>& list)
+{
+    return std::any_of(list.begin(), list.end(), [](const auto& c) { return c.peer; });
+}
+constexpr const char* noPeer = "no peer built (tools/install-deps bench installs Boost and Abseil)";
+
+// A ratio to the best peer, or "absent" where there is none.
+std::string peerRatio(double ratio, const char* format = "%.2f")
+{
+    if (ratio <= 0) {
+        return "absent";
+    }
+    std::array<char, 32> text {};
+    std::snprintf(text.data(), text.size(), format, ratio);
+    return text.data();
 }
 
 double median(std::vector<double> values)
@@ -505,10 +538,10 @@ void layoutsMode(int rounds)
                     microseconds.push_back(round[0] * 1e6);
                 }
                 const double peer = median(toPeer);
-                std::printf("%-44s N = %-6u %-8s %9.1f us; / best peer %.2f; / dense %.2f; "
+                std::printf("%-44s N = %-6u %-8s %9.1f us; / best peer %s; / dense %.2f; "
                             "AttackBoostFixed / it %.1f; / release 1.7.0 %.2f\n",
                     layout.name.c_str(), n, shuffled ? "shuffled" : "ordered", median(microseconds),
-                    peer, median(toDense), median(fixed), median(toRelease));
+                    peerRatio(peer).c_str(), median(toDense), median(fixed), median(toRelease));
                 std::fflush(stdout);
                 if (peer != 0) {
                     worstPeer = std::max(worstPeer, peer);
@@ -521,9 +554,14 @@ void layoutsMode(int rounds)
             }
         }
     }
-    std::printf("FrameUpdater / best peer: %.2f to %.2f; / dense runs: at most %.2f; "
-                "AttackBoostFixed / FrameUpdater: at least %.1f; / release 1.7.0: %.2f to %.2f\n",
-        bestPeer, worstPeer, worstDense, worstFixed, bestRelease, worstRelease);
+    if (anyPeer(all)) {
+        std::printf("FrameUpdater / best peer: %.2f to %.2f; ", bestPeer, worstPeer);
+    } else {
+        std::printf("FrameUpdater / best peer: %s; ", noPeer);
+    }
+    std::printf("/ dense runs: at most %.2f; AttackBoostFixed / FrameUpdater: at least %.1f; / "
+                "release 1.7.0: %.2f to %.2f\n",
+        worstDense, worstFixed, bestRelease, worstRelease);
 }
 
 // The game loop for each contestant, the units' ids given as Id by idOf;
@@ -587,7 +625,8 @@ void gameMode(int frames)
 {
     std::vector<Contestant> list = contestants();
     const double worst = gameLoop(list, frames, [](std::int32_t unit) { return unit; });
-    std::printf("FrameUpdater / the best peer: %.3f\n", worst);
+    std::printf("FrameUpdater / the best peer: %s\n",
+        anyPeer(list) ? peerRatio(worst, "%.3f").c_str() : noPeer);
 }
 
 // 64-bit ids made from the benchmark's 32-bit ones, one to one, as engines
@@ -653,7 +692,7 @@ void wideMode(int rounds, int frames)
                 for (const std::vector<double>& round : interleaved(list, inputs, rounds)) {
                     double fastest = 0;
                     for (std::size_t k = 1; k < all.size(); ++k) {
-                        if (fastest == 0 || round[k] < fastest) {
+                        if (all[k].peer && (fastest == 0 || round[k] < fastest)) {
                             fastest = round[k];
                         }
                     }
@@ -661,19 +700,25 @@ void wideMode(int rounds, int frames)
                     microseconds.push_back(round[0] * 1e6);
                 }
                 const double peer = median(toPeer);
-                std::printf("%-14s %-38s N = %-6d %9.1f us; / best peer %.2f\n", shape.name.c_str(),
-                    layout.name, n, median(microseconds), peer);
+                std::printf("%-14s %-38s N = %-6d %9.1f us; / best peer %s\n", shape.name.c_str(),
+                    layout.name, n, median(microseconds), peerRatio(peer).c_str());
                 std::fflush(stdout);
-                worst = std::max(worst, peer);
-                best = std::min(best, peer);
+                if (peer != 0) {
+                    worst = std::max(worst, peer);
+                    best = std::min(best, peer);
+                }
             }
         }
     }
-    std::printf("FrameUpdater on 64-bit ids / best peer: %.2f to %.2f\n", best, worst);
+    if (anyPeer(all)) {
+        std::printf("FrameUpdater on 64-bit ids / best peer: %.2f to %.2f\n", best, worst);
+    } else {
+        std::printf("FrameUpdater on 64-bit ids / best peer: %s\n", noPeer);
+    }
     const WideLayout& handles = wideLayouts().front();
     const double game = gameLoop(all, frames, handles.id);
-    std::printf("The game loop on 64-bit handles (%s): FrameUpdater / the best peer: %.3f\n",
-        handles.name, game);
+    std::printf("The game loop on 64-bit handles (%s): FrameUpdater / the best peer: %s\n",
+        handles.name, anyPeer(all) ? peerRatio(game, "%.3f").c_str() : noPeer);
 }
 
 // B + C independent random reads of a table of FrameUpdater's size, the loads

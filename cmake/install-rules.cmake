@@ -6,6 +6,9 @@ set(package attack_boost)
 if(ATTACK_BOOST_COMPILED_LIB)
   set(package_root "${CMAKE_INSTALL_LIBDIR}")
   set(version_arch)
+  # The package refuses projects on another standard library.
+  include("${PROJECT_SOURCE_DIR}/cmake/attack_boost-stdlib.cmake")
+  attack_boost_standard_library(ATTACK_BOOST_BUILT_WITH)
   set(ATTACK_BOOST_PC_CFLAGS " -DATTACK_BOOST_COMPILED_LIB")
   set(ATTACK_BOOST_PC_LIBS "Libs: -L\${libdir} -lattack_boost")
   set(ATTACK_BOOST_PC_KIND "compiled")
@@ -15,6 +18,7 @@ else()
   set(ATTACK_BOOST_PC_CFLAGS "")
   set(ATTACK_BOOST_PC_LIBS "")
   set(ATTACK_BOOST_PC_KIND "header-only")
+  set(ATTACK_BOOST_BUILT_WITH "")
 endif()
 set(ATTACK_BOOST_INSTALL_CMAKEDIR "${package_root}/cmake/${package}"
   CACHE STRING "Where the CMake package files are installed, relative to the prefix")
@@ -44,6 +48,10 @@ install(FILES
   "${PROJECT_BINARY_DIR}/${package}Config.cmake"
   "${PROJECT_BINARY_DIR}/${package}ConfigVersion.cmake"
   DESTINATION "${ATTACK_BOOST_INSTALL_CMAKEDIR}")
+if(ATTACK_BOOST_COMPILED_LIB)
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/attack_boost-stdlib.cmake"
+    DESTINATION "${ATTACK_BOOST_INSTALL_CMAKEDIR}")
+endif()
 
 # The .pc file finds the prefix from where it lies, so that an install moved
 # or made with cmake --install --prefix still points at its own headers.

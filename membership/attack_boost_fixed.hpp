@@ -18,7 +18,7 @@
 //   plus the list's growth if it must grow), and one compaction pass. If
 //   chosen ids make the sets' chains long, the update notices within O(C + B)
 //   walked nodes and goes on with a hash keyed by a secret drawn once per
-//   process: no choice of ids makes it quadratic.
+//   process and build setting: no choice of ids makes it quadratic.
 // The machinery is in detail/: scan.hpp and two_set.hpp (the two engines),
 // passes.hpp (the choice between them), and id_set.hpp, chain_watch.hpp,
 // id_hash.hpp and arena.hpp.
@@ -28,22 +28,22 @@
 // same capacity, the same data(), so pointers and iterators into it stay
 // valid. That holds for a failure while a set is rebuilt keyed too. Built
 // without exceptions, an allocation failure ends the program, as in the
-// standard containers. The first update that hashes draws the secret from
-// the platform's generator (getrandom, arc4random_buf or rand_s, and
-// std::random_device elsewhere), which cannot fail the update.
-// Translation units built with and without exceptions may be linked into one
-// program: the class and its machinery live in an inline namespace named
-// after the setting, and the global name is a using-declaration of it.
+// standard containers, and a size failure calls ATTACK_BOOST_ON_FAILURE. The first update that
+// hashes draws the secret from the platform's generator (getrandom, arc4random_buf or RtlGenRandom,
+// and std::random_device elsewhere), which cannot fail the update. Translation units built with and
+// without exceptions may be linked into one program: the class and its machinery live in an inline
+// namespace named after the setting, and the global name is a using-declaration of it.
 //
 // One thread at a time per object; separate objects may be used on separate
 // threads.
 //
-// The list and updateBoost are those of a base, a class template, so that the
-// update's code is compiled only in the translation units that call it. To
-// the caller it is a plain class, as AttackBoostDefective is:
-// AttackBoostFixed{list} and &AttackBoostFixed::updateBoost work the same.
-// Built with ATTACK_BOOST_COMPILED_LIB, updateBoost calls the library's
-// compiled update (detail/compiled.hpp).
+// An aggregate with no base, as AttackBoostDefective is: AttackBoostFixed
+// b{{1, 2, 3}}, AttackBoostFixed{.currentAttackBoostUnits = list} and
+// &AttackBoostFixed::updateBoost work the same. updateBoost is a member
+// template with one defaulted parameter that no call names, so that its code,
+// the hash paths' and the standard set's, is compiled only in the translation
+// units that call it. Built with ATTACK_BOOST_COMPILED_LIB, updateBoost calls
+// the library's compiled update (detail/compiled.hpp).
 #pragma once
 
 #include "detail/compiled.hpp"
@@ -59,31 +59,35 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
 namespace detail {
+// T, named through a template's parameter, so that code that uses it depends
+// on that parameter and is compiled only where the template is. (An alias
+// template would not do: it is replaced by T before anything depends on it.)
+template <class T, class /*Parameter*/>
+struct DependentOn {
+    using Type = T;
+};
+} // namespace detail
 
-// AttackBoostFixed's list and updateBoost, in a class template over the sets'
-// equality: a member function of a class template is compiled where it is
-// called, so a translation unit that includes this header only to hold a list
-// pays for reading the header, not for the hash paths' code and the standard
-// set's.
-template <class KeyEqual>
-class AttackBoostFixedBase {
+class AttackBoostFixed {
 public:
     std::vector<std::int32_t> currentAttackBoostUnits;
 
+    // Deferred is never named: it makes this a template, compiled where it is
+    // called. &AttackBoostFixed::updateBoost converts to a pointer to a member
+    // taking the candidates, as the scan-based class's does.
+    template <class Deferred = void>
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        if constexpr (compiledLibrary && std::is_same_v<KeyEqual, std::equal_to<std::int32_t>>) {
-            compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
+        static_assert(std::is_void_v<Deferred>, "updateBoost takes no template arguments");
+        using KeyEqual = typename detail::DependentOn<std::equal_to<std::int32_t>, Deferred>::Type;
+        if constexpr (detail::compiledLibrary) {
+            detail::compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
         } else {
-            update<KeyEqual>(currentAttackBoostUnits, candidates,
-                choosePath(candidates.size(), currentAttackBoostUnits.size()));
+            detail::update<KeyEqual>(currentAttackBoostUnits, candidates,
+                detail::choosePath(candidates.size(), currentAttackBoostUnits.size()));
         }
     }
 };
-
-} // namespace detail
-
-class AttackBoostFixed : public detail::AttackBoostFixedBase<std::equal_to<std::int32_t>> { };
 
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost

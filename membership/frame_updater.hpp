@@ -22,8 +22,8 @@
 //   for each of its slots, 2 to 4 bytes per id of the update. Ids that
 //   collide in it are noticed within O(B + C) probes, and the table goes on
 //   with the bits above its index folded in, then, if need be, with a hash
-//   keyed by a secret drawn once per process: no choice of ids makes an
-//   update quadratic.
+//   keyed by a secret drawn once per process and build setting: no choice of
+//   ids makes an update quadratic.
 // Memory, for M the largest B + C that a FrameUpdater has updated with the
 // table or been reserved for: the table, a power of two of slots below 4 M (16
 // at least), each an id and a byte of marks, plus half an id a slot for the
@@ -53,14 +53,15 @@
 // the allocator throws) propagates and the list and the report are exactly as
 // they were: the same entries, the same capacity, the same data(). Built
 // without exceptions, an allocation failure ends the program, as in the
-// standard containers.
+// standard containers, and a size failure calls ATTACK_BOOST_ON_FAILURE
+// (detail/language.hpp).
 //
 // One thread at a time per FrameUpdater and per MembershipChanges, e.g. one of
 // each per aura, or one updater per thread; they share nothing but the
-// process's hash key. A report read on another thread after the update that
-// filled it needs the synchronization any other data would (a join, a mutex).
-// A moved-from FrameUpdater or MembershipChanges is empty and may be used
-// again.
+// hash key, one per build setting linked into the process. A report read on another thread after
+// the update that filled it needs the synchronization any other data would (a join, a mutex). A
+// moved-from FrameUpdater or MembershipChanges is empty, its memory given back whatever the
+// allocators, and may be used again.
 //
 // Built with ATTACK_BOOST_COMPILED_LIB, the updates that use std::allocator
 // throughout call a library that compiles them once (detail/compiled.hpp);
@@ -89,6 +90,8 @@ inline constexpr bool isCharacter = (std::is_same_v<std::remove_cv_t<Id>, char32
 template <class Id>
 inline constexpr bool isIdType
     = std::is_integral_v<Id> && (sizeof(Id) == 4 || sizeof(Id) == 8) && !isCharacter<Id>;
+template <class Id>
+inline constexpr bool isPlainType = !std::is_const_v<Id> && !std::is_volatile_v<Id>;
 
 // The element type of a contiguous range, through std::data.
 template <class Range>
@@ -102,6 +105,12 @@ template <class Range>
 inline constexpr bool isContiguousRange<Range,
     std::void_t<decltype(std::data(std::declval<const Range&>())),
         decltype(std::size(std::declval<const Range&>()))>> = true;
+
+// Whether List is a std::vector of Id, of any allocator.
+template <class List, class Id>
+inline constexpr bool isListOf = false;
+template <class Id, class ListAllocator>
+inline constexpr bool isListOf<std::vector<Id, ListAllocator>, Id> = true;
 } // namespace detail
 
 // A read-only view of ids, valid until the next update that fills them. It is
@@ -138,7 +147,11 @@ using IdSpan = BasicIdSpan<std::int32_t>;
 // memory comes from Allocator, rebound to Id.
 template <class Id, class Allocator = std::allocator<Id>>
 class BasicMembershipChanges {
-    static_assert(detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    static_assert(detail::isPlainType<Id>,
+        "the id type must not be const or volatile: BasicMembershipChanges<std::uint64_t>, "
+        "not BasicMembershipChanges<const std::uint64_t>");
+    static_assert(
+        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
 
 public:
     using id_type = Id;
@@ -170,7 +183,7 @@ public:
         // One more than both, which the compaction may write past the last
         // removed entry (detail::reportRoom).
         if (entered >= SIZE_MAX - left) {
-            detail::throwBadAlloc();
+            detail::throwBadAlloc("a report reserve larger than memory");
         }
         buffer_.reserve(entered + left + 1);
     }
@@ -216,7 +229,11 @@ struct ReportAccess {
 // Allocator, rebound to what each array holds.
 template <class Id, class Allocator = std::allocator<Id>>
 class BasicFrameUpdater {
-    static_assert(detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    static_assert(detail::isPlainType<Id>,
+        "the id type must not be const or volatile: BasicFrameUpdater<std::uint64_t>, not "
+        "BasicFrameUpdater<const std::uint64_t>");
+    static_assert(
+        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
 
 public:
     using id_type = Id;
@@ -228,55 +245,91 @@ public:
     {
     }
 
-    template <class ListAllocator>
-    void update(std::vector<Id, ListAllocator>& list, const Id* candidates, std::size_t count)
+    // The list is a std::vector of Id, of any allocator. Each overload takes
+    // any list and candidates, and names in one static_assert what is wrong
+    // with them, before anything else can fail to compile.
+
+    // Candidates as a pointer and a count.
+    template <class List>
+    void update(List& list, const Id* candidates, std::size_t count)
     {
-        run(list, candidates, count, noReport());
+        if constexpr (checkList<List>()) {
+            run(list, candidates, count, noReport());
+        }
     }
-    template <class ListAllocator, class ReportAllocator>
-    void update(std::vector<Id, ListAllocator>& list, const Id* candidates, std::size_t count,
-        BasicMembershipChanges<Id, ReportAllocator>& changes)
+    template <class List, class ReportId, class ReportAllocator>
+    void update(List& list, const Id* candidates, std::size_t count,
+        BasicMembershipChanges<ReportId, ReportAllocator>& changes)
     {
-        run(list, candidates, count, detail::ReportAccess::buffer(&changes));
+        if constexpr (checkList<List>() && checkReport<ReportId>()) {
+            run(list, candidates, count, detail::ReportAccess::buffer(&changes));
+        }
+    }
+    // A pointer to something else: only to say so.
+    template <class List, class Element>
+    void update(List& list, const Element* candidates, std::size_t count)
+    {
+        if constexpr (checkList<List>() && checkElement<Element>()) {
+            run(list, candidates, count, noReport());
+        }
+    }
+    template <class List, class Element, class ReportId, class ReportAllocator>
+    void update(List& list, const Element* candidates, std::size_t count,
+        BasicMembershipChanges<ReportId, ReportAllocator>& changes)
+    {
+        if constexpr (checkList<List>() && checkElement<Element>() && checkReport<ReportId>()) {
+            run(list, candidates, count, detail::ReportAccess::buffer(&changes));
+        }
     }
 
     // Any contiguous range of ids: a std::vector, std::array, C array,
     // std::span, a report's entered() or left().
-    template <class ListAllocator, class Range,
-        class = std::enable_if_t<detail::isContiguousRange<Range>>>
-    void update(std::vector<Id, ListAllocator>& list, const Range& candidates)
+    template <class List, class Range>
+    void update(List& list, const Range& candidates)
     {
-        checkRange<Range>();
-        run(list, std::data(candidates), std::size(candidates), noReport());
+        if constexpr (checkList<List>() && checkRange<Range>()) {
+            run(list, std::data(candidates), std::size(candidates), noReport());
+        }
     }
-    template <class ListAllocator, class Range, class ReportAllocator,
-        class = std::enable_if_t<detail::isContiguousRange<Range>>>
-    void update(std::vector<Id, ListAllocator>& list, const Range& candidates,
-        BasicMembershipChanges<Id, ReportAllocator>& changes)
+    template <class List, class Range, class ReportId, class ReportAllocator>
+    void update(List& list, const Range& candidates,
+        BasicMembershipChanges<ReportId, ReportAllocator>& changes)
     {
-        checkRange<Range>();
-        run(list, std::data(candidates), std::size(candidates),
-            detail::ReportAccess::buffer(&changes));
+        if constexpr (checkList<List>() && checkRange<Range>() && checkReport<ReportId>()) {
+            run(list, std::data(candidates), std::size(candidates),
+                detail::ReportAccess::buffer(&changes));
+        }
     }
 
     // A braced list, {} included: a template cannot take one, so this
     // overload is the only match, never an ambiguous one.
-    template <class ListAllocator>
-    void update(std::vector<Id, ListAllocator>& list, std::initializer_list<Id> candidates)
+    template <class List>
+    void update(List& list, std::initializer_list<Id> candidates)
     {
-        run(list, candidates.begin(), candidates.size(), noReport());
+        if constexpr (checkList<List>()) {
+            run(list, candidates.begin(), candidates.size(), noReport());
+        }
     }
-    template <class ListAllocator, class ReportAllocator>
-    void update(std::vector<Id, ListAllocator>& list, std::initializer_list<Id> candidates,
-        BasicMembershipChanges<Id, ReportAllocator>& changes)
+    template <class List, class ReportId, class ReportAllocator>
+    void update(List& list, std::initializer_list<Id> candidates,
+        BasicMembershipChanges<ReportId, ReportAllocator>& changes)
     {
-        run(list, candidates.begin(), candidates.size(), detail::ReportAccess::buffer(&changes));
+        if constexpr (checkList<List>() && checkReport<ReportId>()) {
+            run(list, candidates.begin(), candidates.size(),
+                detail::ReportAccess::buffer(&changes));
+        }
     }
 
     // Room for updates of up to `listed` entries and `candidates` ids, so
     // that they allocate nothing in the FrameUpdater. Strong guarantee.
+    // More entries or candidates than any std::vector of ids can hold fail as
+    // an allocation would.
     void reserve(std::size_t listed, std::size_t candidates)
     {
+        constexpr std::size_t mostIds = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(Id);
+        if (listed > mostIds || candidates > mostIds) {
+            detail::throwBadAlloc("reserve() for more ids than a std::vector can hold");
+        }
         if (detail::chooseFramePath(candidates, listed) != detail::FramePath::scan) {
             static_cast<void>(table_.reserve(listed, candidates));
         }
@@ -300,11 +353,46 @@ private:
 
     static constexpr NoReport* noReport() noexcept { return nullptr; }
 
-    template <class Range>
-    static constexpr void checkRange() noexcept
+    // Each names one mistake, and says whether the call may go on.
+    template <class List>
+    static constexpr bool checkList() noexcept
     {
-        static_assert(std::is_same_v<detail::RangeElement<Range>, Id>,
-            "candidates must be contiguous ids of the updater's own id type");
+        constexpr bool isList = detail::isListOf<List, Id>;
+        static_assert(isList,
+            "the list must be a std::vector of the updater's own id type (of any allocator), "
+            "and not const");
+        return isList;
+    }
+    template <class Element>
+    static constexpr bool checkElement() noexcept
+    {
+        constexpr bool same = std::is_same_v<std::remove_cv_t<Element>, Id>;
+        static_assert(same,
+            "candidates must be ids of the updater's own id type: convert them, or use the "
+            "BasicFrameUpdater of their type");
+        return same;
+    }
+    template <class Range>
+    static constexpr bool checkRange() noexcept
+    {
+        constexpr bool contiguous = detail::isContiguousRange<Range>;
+        static_assert(contiguous,
+            "candidates must be a contiguous range of ids, with std::data and std::size (a "
+            "std::vector, std::array, C array, std::span, braced list or report view), or a "
+            "pointer and a count");
+        if constexpr (contiguous) {
+            return checkElement<detail::RangeElement<Range>>();
+        } else {
+            return false;
+        }
+    }
+    template <class ReportId>
+    static constexpr bool checkReport() noexcept
+    {
+        constexpr bool same = std::is_same_v<ReportId, Id>;
+        static_assert(
+            same, "the report must be a BasicMembershipChanges of the updater's own id type");
+        return same;
     }
 
     // Built with ATTACK_BOOST_COMPILED_LIB, the standard allocator's update

@@ -463,6 +463,34 @@ TEST(AllocationFailure, AFailedReserveChangesNothing)
     }
 }
 
+// Sizes that no list can hold fail as an allocation would, whichever path
+// the sizes would choose (the scan's, a few candidates, reserves nothing),
+// and leave the updater as it was.
+TEST(AllocationFailure, ReserveOfImpossibleSizesThrows)
+{
+    const std::size_t quarter = std::size_t {1} << (8 * sizeof(std::size_t) - 2);
+    struct Case {
+        const char* name;
+        std::size_t listed;
+        std::size_t candidates;
+    };
+    const std::vector<Case> cases {
+        {"a quarter of the address space listed, one candidate", quarter, 1},
+        {"the same, 100 candidates", quarter, 100},
+        {"the most listed, no candidates", SIZE_MAX, 0},
+        {"no entries, the most candidates", 0, SIZE_MAX},
+        {"more than a table indexes", std::size_t {1} << 30U, std::size_t {1} << 30U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attack_boost::FrameUpdater updater;
+        updater.reserve(100, 100);
+        const std::size_t bytes = updater.retainedBytes();
+        EXPECT_THROW(updater.reserve(c.listed, c.candidates), std::bad_alloc);
+        EXPECT_EQ(updater.retainedBytes(), bytes);
+    }
+}
+
 const std::vector<Input>& injectionInputs()
 {
     static const std::vector<Input> inputs {

@@ -14,6 +14,10 @@
 #                       installed: the archive and the package files under
 #                       lib/, then find_package and pkg-config
 # compiled_subdirectory: add_subdirectory with ATTACK_BOOST_COMPILED_LIB
+# compiled_other_stdlib: the compiled library installed from this build's
+#                       compiler, found by a project on another standard
+#                       library (-DOTHER_CXX=... -DOTHER_CXXFLAGS=...), which
+#                       must fail at configure time, naming both
 # The compiled modes also build and run, with and without exceptions, a
 # program that updates ids of every type through the library and through the
 # templates, and the handles and every-path programs.
@@ -92,13 +96,22 @@ elseif(MODE STREQUAL "fetchcontent")
     return()
   endif()
   run(${configure} -DATTACK_BOOST_GIT_REPOSITORY=${SOURCE_DIR} -DATTACK_BOOST_GIT_TAG=${commit})
-elseif(MODE STREQUAL "compiled_install")
+elseif(MODE MATCHES "^compiled_(install|other_stdlib)$")
   set(prefix "${WORK_DIR}/prefix")
   run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/library" -G Ninja -DCMAKE_CXX_COMPILER=${CXX}
     "-DCMAKE_CXX_FLAGS=${CXXFLAGS}" -DCMAKE_BUILD_TYPE=Release -DATTACK_BOOST_COMPILED_LIB=ON
     -DATTACK_BOOST_BUILD_EXAMPLES=OFF)
   run(${CMAKE_COMMAND} --build "${WORK_DIR}/library" --target attack_boost_membership)
   run(${CMAKE_COMMAND} --install "${WORK_DIR}/library" --prefix "${prefix}")
+  if(MODE STREQUAL "compiled_other_stdlib")
+    execute_process(COMMAND ${CMAKE_COMMAND} -S "${consumer}" -B "${WORK_DIR}/other" -G Ninja
+        -DCMAKE_CXX_COMPILER=${OTHER_CXX} "-DCMAKE_CXX_FLAGS=${OTHER_CXXFLAGS}" -DCMAKE_PREFIX_PATH=${prefix}
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(status EQUAL 0 OR NOT out MATCHES "built[ \n]+against[ \n]+libstdc\\+\\+,[ \n]+and[ \n]+this[ \n]+project[ \n]+builds[ \n]+against[ \n]+libc\\+\\+")
+      message(FATAL_ERROR "a project on libc++ must be refused at configure time, naming both libraries:\n${out}")
+    endif()
+    return()
+  endif()
   foreach(file IN ITEMS lib/libattack_boost.a lib/cmake/attack_boost/attack_boostConfig.cmake
       lib/pkgconfig/attack_boost.pc include/attack_boost/membership/detail/compiled.hpp)
     if(NOT EXISTS "${prefix}/${file}")

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h> // _aligned_malloc: the Windows C runtime has no aligned_alloc
+#endif
 
 namespace {
 
@@ -21,8 +24,12 @@ void* allocate(std::size_t size, std::size_t alignment)
     if (alignment <= alignof(std::max_align_t)) {
         p = std::malloc(size);
     } else {
+#if defined(_WIN32)
+        p = _aligned_malloc(size, alignment);
+#else
         // aligned_alloc wants a size that is a multiple of the alignment.
         p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+#endif
     }
     if (p != nullptr) {
         ++allocationCount;
@@ -40,15 +47,25 @@ void* allocateOrThrow(std::size_t size, std::size_t alignment)
     return p;
 }
 
-void release(void* p) noexcept
+constexpr std::size_t plain = alignof(std::max_align_t);
+
+// Over-aligned memory goes back through the aligned forms of delete, which
+// pass the alignment on.
+void release(void* p, std::size_t alignment = plain) noexcept
 {
     if (p != nullptr) {
         --liveCount;
+#if defined(_WIN32)
+        if (alignment > plain) {
+            _aligned_free(p);
+            return;
+        }
+#else
+        static_cast<void>(alignment);
+#endif
         std::free(p);
     }
 }
-
-constexpr std::size_t plain = alignof(std::max_align_t);
 
 } // namespace
 
@@ -91,11 +108,29 @@ void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t al) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}
+void operator delete[](void* p, std::align_val_t al) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}
+void operator delete(void* p, std::size_t, std::align_val_t al) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}
+void operator delete[](void* p, std::size_t, std::align_val_t al) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}
+void operator delete[](void* p, std::align_val_t al, const std::nothrow_t&) noexcept
+{
+    release(p, static_cast<std::size_t>(al));
+}

@@ -492,6 +492,101 @@ TYPED_TEST(FrameIds, AllMemoryComesFromTheCallersAllocators)
     EXPECT_EQ(arena.live, 0U) << "the arena's memory was not all given back";
 }
 
+// An allocator whose converting constructor is explicit, as the allocator
+// requirements allow (std::list takes one): the updater and the report
+// rebind it for their arrays and must convert it explicitly.
+template <class T>
+class ExplicitArena : public test_arena::Allocator<T> {
+public:
+    using value_type = T;
+    explicit ExplicitArena(test_arena::Arena& arena) noexcept
+        : test_arena::Allocator<T>(arena)
+    {
+    }
+    template <class U>
+    explicit ExplicitArena(const ExplicitArena<U>& other) noexcept
+        : test_arena::Allocator<T>(*other.arena())
+    {
+    }
+};
+
+TYPED_TEST(FrameIds, AnAllocatorThatConvertsOnlyExplicitlyServesEveryPath)
+{
+    using Id = TypeParam;
+    using Allocator = ExplicitArena<Id>;
+    static_assert(!std::is_convertible_v<ExplicitArena<std::byte>, Allocator>);
+    test_arena::Arena arena;
+    attack_boost::BasicFrameUpdater<Id, Allocator> updater {Allocator(arena)};
+    attack_boost::BasicMembershipChanges<Id, Allocator> changes {Allocator(arena)};
+    std::vector<Id, Allocator> list {Allocator(arena)};
+    // The scan, then tables that grow, with the report growing too.
+    for (const Id size : {Id {5}, Id {300}, Id {5000}}) {
+        IdList<Id> candidates;
+        for (Id k = 0; k < size; ++k) {
+            candidates.push_back(static_cast<Id>(k * 3));
+        }
+        const IdList<Id> previous(list.begin(), list.end());
+        updater.update(list, candidates, changes);
+        ASSERT_EQ(IdList<Id>(list.begin(), list.end()), referenceUpdate(previous, candidates));
+        ASSERT_EQ(changes.left().toVector(), referenceChanges(previous, candidates).left);
+    }
+    EXPECT_EQ(updater.get_allocator(), Allocator(arena));
+    EXPECT_EQ(changes.get_allocator(), Allocator(arena));
+}
+
+// A moved-from updater or report is empty, its memory given back, whatever
+// its allocator: one the target can take memory from (the same arena), and
+// one it cannot (another arena, and the allocator neither propagates on move
+// assignment nor compares equal).
+TYPED_TEST(FrameIds, MovedFromObjectsKeepNoMemoryWhateverTheAllocators)
+{
+    using Id = TypeParam;
+    using Allocator = test_arena::Allocator<Id>;
+    IdList<Id> candidates;
+    for (Id k = 0; k < 3000; ++k) {
+        candidates.push_back(static_cast<Id>(k * 5));
+    }
+    for (const bool sameArena : {true, false}) {
+        SCOPED_TRACE(sameArena ? "equal allocators" : "unequal allocators");
+        test_arena::Arena sourceArena;
+        test_arena::Arena otherArena;
+        test_arena::Arena& targetArena = sameArena ? sourceArena : otherArena;
+        attack_boost::BasicFrameUpdater<Id, Allocator> source {Allocator(sourceArena)};
+        attack_boost::BasicMembershipChanges<Id, Allocator> sourceChanges {Allocator(sourceArena)};
+        IdList<Id> list;
+        source.update(list, candidates, sourceChanges);
+        ASSERT_GT(source.retainedBytes(), 0U);
+
+        attack_boost::BasicFrameUpdater<Id, Allocator> target {Allocator(targetArena)};
+        attack_boost::BasicMembershipChanges<Id, Allocator> targetChanges {Allocator(targetArena)};
+        IdList<Id> other {1, 2, 3};
+        target.update(
+            other, IdList<Id>(candidates.begin(), candidates.begin() + 200), targetChanges);
+        target = std::move(source);
+        targetChanges = std::move(sourceChanges);
+        EXPECT_EQ(source.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(sourceChanges.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_TRUE(sourceChanges.entered().empty() && sourceChanges.left().empty());
+        EXPECT_EQ(targetChanges.entered().size(), candidates.size());
+        if (!sameArena) {
+            EXPECT_EQ(sourceArena.live, 0U) << "the moved-from objects kept memory";
+        }
+
+        // Both carry on.
+        IdList<Id> again;
+        source.update(again, candidates, sourceChanges);
+        EXPECT_EQ(again, candidates);
+        target.update(list, {candidates[0]}, targetChanges);
+        EXPECT_EQ(list, IdList<Id> {candidates[0]});
+        EXPECT_EQ(targetChanges.left().size(), candidates.size() - 1);
+
+        // Moved by construction too.
+        attack_boost::BasicFrameUpdater<Id, Allocator> constructed(std::move(source));
+        EXPECT_EQ(source.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_GT(constructed.retainedBytes(), 0U);
+    }
+}
+
 #if defined(__cpp_lib_memory_resource) && __cpp_lib_memory_resource >= 201603L
 // A std::pmr list and a polymorphic allocator of any value type for the
 // updater and the report: all their memory from the memory resource given.

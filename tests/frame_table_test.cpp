@@ -303,11 +303,13 @@ TEST(FrameTable, UpdatesOfTheFrontOfTheTableLeaveNoMarksBehindIt)
 
 // Where FrameUpdater switches from its scan to its table: C (2B + C) at most
 // 16 (B + C), which only C <= 16 meets, and at most 128 candidates, whatever
-// B is; each boundary on both sides.
+// B is; each boundary on both sides, and sizes of B where the cost estimate
+// would wrap.
 TEST(FrameTable, ChooseFramePathScansSmallUpdatesOnly)
 {
     using attack_boost::detail::chooseFramePath;
     constexpr std::size_t huge = std::numeric_limits<std::int32_t>::max();
+    constexpr std::size_t wraps = std::numeric_limits<std::size_t>::max() / 4 + 1;
     const std::vector<std::tuple<std::size_t, std::size_t, FramePath>> table {
         {0, 0, FramePath::scan},
         {0, huge, FramePath::scan},
@@ -321,6 +323,10 @@ TEST(FrameTable, ChooseFramePathScansSmallUpdatesOnly)
         {128, 0, FramePath::table},
         {129, 0, FramePath::table},
         {huge, huge, FramePath::table},
+        {8, wraps, FramePath::scan},
+        {9, wraps, FramePath::table},
+        {128, wraps, FramePath::table},
+        {100, std::numeric_limits<std::size_t>::max(), FramePath::table},
     };
     for (const auto& [c, b, path] : table) {
         EXPECT_EQ(chooseFramePath(c, b), path) << "C = " << c << ", B = " << b;

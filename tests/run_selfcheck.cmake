@@ -1,8 +1,12 @@
 # Runs the self-check program as a process and checks what it writes.
-#   cmake -DPROGRAM=<path> -DEXPECT=pass|correctness|performance [-DEMULATOR=<qemu>] -P run_selfcheck.cmake
+#   cmake -DPROGRAM=<path> -DEXPECT=pass|correctness|performance [-DEMULATOR=<qemu or wine>]
+#         [-DWINDOWS=ON] -P run_selfcheck.cmake
 # pass: exit status 0 and exactly the five report lines on standard output.
 # correctness, performance: an abnormal end in that check, its failed condition
 # on standard error, and standard output cut off after the check's heading.
+# On Windows abort() ends a program with status 3, and the C runtime's
+# assertion report names the condition, the file and the line, not the
+# function.
 
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" --ignored-argument another
@@ -28,7 +32,9 @@ if(EXPECT STREQUAL "pass")
     fail("standard output is not the five report lines")
   endif()
 elseif(EXPECT MATCHES "^(correctness|performance)$")
-  if(status MATCHES "^[0-9]+$")
+  if(WINDOWS AND NOT status STREQUAL "3")
+    fail("the self-check did not abort (status 3 on Windows)")
+  elseif(NOT WINDOWS AND status MATCHES "^[0-9]+$")
     fail("the self-check ended normally; it must abort")
   endif()
   if(EXPECT STREQUAL "correctness")
@@ -42,6 +48,9 @@ elseif(EXPECT MATCHES "^(correctness|performance)$")
   endif()
   string(FIND "${err}" "${condition}" at_condition)
   string(FIND "${err}" "${function}" at_function)
+  if(WINDOWS)
+    set(at_function 0)
+  endif()
   if(at_condition EQUAL -1 OR at_function EQUAL -1)
     fail("standard error does not name the failed condition '${condition}' in '${function}'")
   endif()

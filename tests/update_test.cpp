@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -98,6 +99,38 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
     updater.updateBoost(updater.currentAttackBoostUnits);
     EXPECT_EQ(updater.currentAttackBoostUnits, (Ids {3, 1, 3, 2}));
     expectChanges(updater, Ids {3, 1, 3, 2}, Ids {3, 1, 3, 2});
+}
+
+// AttackBoostFixed is written as AttackBoostDefective is: an aggregate with
+// no base, initialized with a list by braces, by copy-list-initialization
+// and, in C++20, by the member's name, and its update taken by member pointer.
+template <class T>
+class PublicClassTest : public ::testing::Test {
+};
+using PublicClasses = ::testing::Types<AttackBoostDefective, AttackBoostFixed>;
+TYPED_TEST_SUITE(PublicClassTest, PublicClasses);
+
+TYPED_TEST(PublicClassTest, InitializesAndUpdatesAsTheSeedClassDoes)
+{
+    using Updater = TypeParam;
+    static_assert(std::is_aggregate_v<Updater>);
+    static_assert(!std::is_polymorphic_v<Updater>);
+    const Ids expected {20, 30, 60, 70, 80};
+    const Ids candidates {20, 30, 60, 70, 80};
+    Updater braced {{10, 20, 30, 40, 50}};
+    Updater copied = {{10, 20, 30, 40, 50}};
+#if __cplusplus >= 202002L
+    Updater designated {.currentAttackBoostUnits = {10, 20, 30, 40, 50}};
+#else
+    Updater designated {{10, 20, 30, 40, 50}};
+#endif
+    void (Updater::*update)(const Ids&) = &Updater::updateBoost;
+    for (Updater* updater : {&braced, &copied, &designated}) {
+        (updater->*update)(candidates);
+        EXPECT_EQ(updater->currentAttackBoostUnits, expected);
+    }
+    braced.updateBoost({});
+    EXPECT_TRUE(braced.currentAttackBoostUnits.empty());
 }
 
 // Where AttackBoostFixed switches from scanning to hashing, including sizes

@@ -41,7 +41,7 @@ public:
         std::size_t pad = padding(next_, alignment);
         if (pad > available_ || bytes > available_ - pad) {
             if (bytes > SIZE_MAX / 2 - alignment) {
-                throwBadAlloc();
+                throwBadAlloc("the arena's block size overflows");
             }
             addChunk(bytes + alignment);
             pad = padding(next_, alignment);
@@ -60,7 +60,7 @@ public:
     T* allocateArray(std::size_t count)
     {
         if (count > SIZE_MAX / sizeof(T)) {
-            throwBadAlloc();
+            throwBadAlloc("the arena's array size overflows");
         }
         return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
     }
@@ -116,7 +116,7 @@ public:
     T* allocate(std::size_t n)
     {
         if (n > SIZE_MAX / elementBytes) {
-            throwBadAlloc();
+            throwBadAlloc("the arena's node count overflows");
         }
         return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
     }

@@ -149,7 +149,7 @@ public:
         // than they save in cache.
         constexpr std::size_t maxSlots = std::size_t {1} << 31U;
         if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
-            throwBadAlloc();
+            throwBadAlloc("more ids than a table indexes (2^30)");
         }
         const std::size_t ids = listed + candidates;
         std::size_t slots = 16;

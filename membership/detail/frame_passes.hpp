@@ -59,6 +59,11 @@ constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) 
     if (c > frameScanMaxCandidates) {
         return FramePath::table;
     }
+    // Where the product below could wrap: for C <= 8 the scan's line holds
+    // whatever B is, and for more candidates it fails long before.
+    if (b > std::uint64_t {1} << 48U) {
+        return c <= 8 ? FramePath::scan : FramePath::table;
+    }
     return c * (2 * b + c) <= frameScanComparisonsPerOperation * (b + c) ? FramePath::scan
                                                                          : FramePath::table;
 }

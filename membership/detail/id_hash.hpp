@@ -22,7 +22,8 @@
 
 // The platform's own generator, which costs a translation unit far less than
 // <random>: getrandom on Linux, arc4random_buf on Apple platforms and the
-// BSDs, rand_s on Windows; std::random_device only where none of them is.
+// BSDs, RtlGenRandom on Windows; std::random_device only where none of them
+// is.
 #if defined(__linux__) && defined(__has_include)
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>
@@ -36,11 +37,16 @@
 #include <cstdlib>
 #define ATTACK_BOOST_ARC4RANDOM 1
 #elif defined(_WIN32)
-// The C runtime's, declared as <stdlib.h> declares it under _CRT_RAND_S,
-// which a header cannot count on being defined before <stdlib.h> is first
-// included.
-extern "C" int __cdecl rand_s(unsigned int* randomValue);
-#define ATTACK_BOOST_RAND_S 1
+// RtlGenRandom, which advapi32 exports as SystemFunction036 and the C
+// runtime's rand_s calls, declared as <ntsecapi.h> declares it. Called
+// directly, advapi32 is loaded with the program; through rand_s it was loaded
+// at the first draw, inside the first update that hashes (5 to 7 ms under
+// Wine). MinGW-w64 links advapi32 by default; MSVC is asked to here.
+extern "C" unsigned char __stdcall SystemFunction036(void* buffer, unsigned long length);
+#if defined(_MSC_VER)
+#pragma comment(lib, "advapi32.lib")
+#endif
+#define ATTACK_BOOST_RTLGENRANDOM 1
 #else
 #include <random>
 #endif
@@ -83,15 +89,8 @@ inline bool platformRandom(unsigned char* out, std::size_t bytes) noexcept
 #elif defined(ATTACK_BOOST_ARC4RANDOM)
     arc4random_buf(out, bytes);
     return true;
-#elif defined(ATTACK_BOOST_RAND_S)
-    for (std::size_t i = 0; i < bytes; ++i) {
-        unsigned int value = 0;
-        if (rand_s(&value) != 0) {
-            return false;
-        }
-        out[i] = static_cast<unsigned char>(value);
-    }
-    return true;
+#elif defined(ATTACK_BOOST_RTLGENRANDOM)
+    return SystemFunction036(out, static_cast<unsigned long>(bytes)) != 0;
 #else
 #if ATTACK_BOOST_EXCEPTIONS
     try {
@@ -109,13 +108,21 @@ inline bool platformRandom(unsigned char* out, std::size_t bytes) noexcept
 #endif
 }
 
-// The wall clock in nanoseconds, to mix in: not secret, but new in every run.
+// The clock, to mix in: not secret, but new in every run. The wall clock in
+// nanoseconds where the C library has timespec_get; on Windows, where
+// MinGW-w64's runtime lacks it, the calendar time in seconds and the
+// processor time in its own ticks, both from C89.
 inline std::uint64_t clockNoise() noexcept
 {
+#if defined(TIME_UTC) && !defined(_WIN32)
     std::timespec now {};
     std::timespec_get(&now, TIME_UTC);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000U
         + static_cast<std::uint64_t>(now.tv_nsec);
+#else
+    return mix64(static_cast<std::uint64_t>(std::time(nullptr)))
+        ^ static_cast<std::uint64_t>(std::clock());
+#endif
 }
 
 // Drawn from the platform's generator. The clock and an address (randomized
@@ -138,7 +145,9 @@ inline HashKey drawHashKey() noexcept
 }
 
 // Secret per process: drawn on first use, never a constant in the code, so that
-// reading this file does not tell anyone which ids collide.
+// reading this file does not tell anyone which ids collide. Being in the
+// inline namespace of the build setting, each setting linked into a program
+// draws its own.
 inline const HashKey& secretKey()
 {
     static const HashKey key = drawHashKey();

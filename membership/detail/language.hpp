@@ -1,6 +1,8 @@
 // What the membership headers ask of the compiler, checked in one place: C++17
-// or later, with or without exceptions (many engines build without them); and
-// whether the engines are compiled in a library (ATTACK_BOOST_COMPILED_LIB).
+// or later, with or without exceptions (many engines build without them), and
+// what a failure does without them (ATTACK_BOOST_ON_FAILURE); whether the
+// engines are compiled in a library (ATTACK_BOOST_COMPILED_LIB); and the few
+// compiler built-ins, each with a portable fallback.
 #pragma once
 
 // Below C++17 the build stops here with one error: #error would let the
@@ -20,23 +22,39 @@
 #define ATTACK_BOOST_EXCEPTIONS 1
 #else
 #define ATTACK_BOOST_EXCEPTIONS 0
-#include <cstdlib> // std::abort, only without exceptions: <cstdlib> is a large header
+// Only without exceptions: <cstdio> and <cstdlib> are large headers.
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+// Built without exceptions, a failure that would throw std::bad_alloc (an
+// allocation size past what the memory can hold, a reserve() larger than any
+// list) calls ATTACK_BOOST_ON_FAILURE(message) instead, message a C string
+// that names it. A game defines it before it includes these headers,
+// the same in every translation unit (in its build's flags, say), to log the
+// failure, break into its debugger or write a crash report. It must not
+// return; if it does, the program aborts. By default it writes
+// "attack_boost: " and the message on a line of its own to stderr, and aborts.
+#if !ATTACK_BOOST_EXCEPTIONS && !defined(ATTACK_BOOST_ON_FAILURE)
+#define ATTACK_BOOST_ON_FAILURE(message) std::fprintf(stderr, "attack_boost: %s\n", message)
 #endif
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __declspec(noinline)
-#else
+#elif defined(__GNUC__) || defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __attribute__((noinline))
+#else
+#define ATTACK_BOOST_NOINLINE
 #endif
 
 // Everything whose code depends on the exception setting lives in an inline
-// namespace named after that setting and the release (v1_7_exceptions,
-// v1_7_no_exceptions). A game may link translation units built with and
+// namespace named after that setting and the release (v1_9_exceptions,
+// v1_9_no_exceptions). A game may link translation units built with and
 // without -fno-exceptions, or against two releases; with one name for all,
 // the linker would keep one copy of each inline function, and code built to
 // throw could run a body built without cleanups. Named apart, each keeps its
 // own. Built with ATTACK_BOOST_COMPILED_LIB, whose faces call into the
-// library, the name says so too (v1_7_exceptions_compiled).
+// library, the name says so too (v1_9_exceptions_compiled).
 #if ATTACK_BOOST_EXCEPTIONS && defined(ATTACK_BOOST_COMPILED_LIB)
 #define ATTACK_BOOST_ABI_SETTING exceptions_compiled
 #elif ATTACK_BOOST_EXCEPTIONS
@@ -90,13 +108,15 @@ constexpr unsigned countTrailingZeros(std::uint64_t value) noexcept
 #endif
 }
 
-// Without exceptions an allocation failure ends the program, as it does in
-// the standard containers there.
-[[noreturn]] inline void throwBadAlloc()
+// A failure that the update cannot recover from: std::bad_alloc, or, built
+// without exceptions, ATTACK_BOOST_ON_FAILURE with the message, and then the
+// end of the program.
+[[noreturn]] inline void throwBadAlloc([[maybe_unused]] const char* message)
 {
 #if ATTACK_BOOST_EXCEPTIONS
     throw std::bad_alloc();
 #else
+    ATTACK_BOOST_ON_FAILURE(message);
     std::abort();
 #endif
 }

@@ -93,7 +93,14 @@ public:
         "the allocator's pointers must be plain pointers");
 
     ScratchArray() = default;
+    // From the caller's allocator, or one rebound from it: the conversion may
+    // be explicit, as the allocator requirements allow.
     explicit ScratchArray(const Allocator& allocator) noexcept
+        : alloc_(allocator)
+    {
+    }
+    template <class Other = Alloc, class = std::enable_if_t<!std::is_same_v<Other, Allocator>>>
+    explicit ScratchArray(const Alloc& allocator) noexcept
         : alloc_(allocator)
     {
     }
@@ -105,8 +112,9 @@ public:
         take(other);
     }
     // Takes the other's memory where the allocators allow it; otherwise frees
-    // its own and keeps its allocator, and the other keeps its memory: a
-    // caller that must keep the values copies them (canTake()).
+    // its own and the other's, and keeps its allocator: a caller that must
+    // keep the values copies them first (canTake()). Either way the other is
+    // left empty, as a moved-from object should be.
     ScratchArray& operator=(ScratchArray&& other) noexcept
     {
         if (this != &other && canTake(other)) {
@@ -117,6 +125,7 @@ public:
             take(other);
         } else if (this != &other) {
             release();
+            other.release();
         }
         return *this;
     }
@@ -181,7 +190,7 @@ private:
     void replace(std::size_t count, std::size_t keep)
     {
         if (count > SIZE_MAX / sizeof(T)) {
-            throwBadAlloc();
+            throwBadAlloc("a scratch array size overflows");
         }
         ScratchArray grown(alloc_);
         grown.values_ = grown.alloc_.allocate(count);

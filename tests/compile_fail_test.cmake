@@ -1,0 +1,36 @@
+# Each mistake of tests/compile_fail/mistakes.cpp must stop the build with one
+# error, the static_assert that names it.
+#   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -P compile_fail_test.cmake
+
+# MISTAKE=<n>|what the one error must say
+set(mistakes
+  "1|candidates must be a contiguous range of ids"
+  "2|candidates must be ids of the updater's own id type"
+  "3|candidates must be ids of the updater's own id type"
+  "4|the list must be a std::vector of the updater's own id type"
+  "5|the list must be a std::vector of the updater's own id type"
+  "6|the id type must not be const or volatile"
+  "7|the report must be a BasicMembershipChanges of the updater's own id type"
+  "8|candidates must be a contiguous range of ids")
+
+set(failures "")
+foreach(entry IN LISTS mistakes)
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} number)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 expected)
+  execute_process(COMMAND ${CXX} ${STDLIB} -std=c++17 -fsyntax-only "-I${SOURCE_DIR}" -DMISTAKE=${number}
+      "${SOURCE_DIR}/tests/compile_fail/mistakes.cpp"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "error: [^\n]*" errors "${out}")
+  list(LENGTH errors count)
+  string(FIND "${errors}" "${expected}" found)
+  if(status EQUAL 0 OR NOT count EQUAL 1 OR found EQUAL -1)
+    string(APPEND failures "mistake ${number}: expected one error saying \"${expected}\", got ${count}:\n${out}\n")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+list(LENGTH mistakes total)
+message(STATUS "each of the ${total} mistakes stops the build with the one error that names it")
