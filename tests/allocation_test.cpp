@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <random>
@@ -425,6 +426,73 @@ TEST(AllocationCount, ReserveIsRoomForWhatItNames)
     }
 }
 
+// reserve(B, C) is room for every update of at most B listed entries and C
+// candidates, whichever path each takes: updates at the corners of that box
+// allocate nothing in the updater, among them an aura's first update, of C
+// candidates on an empty list after reserve(0, C), and the reverse, B
+// listed entries that all leave after reserve(B, 0).
+TEST(AllocationCount, ReserveCoversEveryUpdateWithinItsSizes)
+{
+    const std::vector<std::pair<std::int32_t, std::int32_t>> reserved {
+        {0, 3000}, {3000, 0}, {3000, 3000}, {40, 17}, {31, 9}, {0, 17}, {17, 0}};
+    for (const auto& [listed, candidates] : reserved) {
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        updater.reserve(static_cast<std::size_t>(listed), static_cast<std::size_t>(candidates));
+        changes.reserve(static_cast<std::size_t>(candidates), static_cast<std::size_t>(listed));
+        const std::vector<std::pair<std::int32_t, std::int32_t>> updates {
+            {0, candidates}, {listed, 0}, {listed, candidates}, {listed / 2, candidates / 2}};
+        for (const auto& [b, c] : updates) {
+            SCOPED_TRACE("reserve(" + std::to_string(listed) + ", " + std::to_string(candidates)
+                + "), an update of B = " + std::to_string(b) + ", C = " + std::to_string(c));
+            Ids list = fixtures::iota(1, b);
+            list.reserve(static_cast<std::size_t>(b + c));
+            const Ids next = fixtures::iota(100001, 100000 + c);
+            const std::size_t before = counting_allocator::allocations();
+            updater.update(list, next, changes);
+            EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+            EXPECT_EQ(list, next);
+        }
+    }
+}
+
+// An allocator that counts what it is asked for and refuses it.
+std::size_t refusedRequests = 0;
+template <class T>
+struct Refusing {
+    using value_type = T;
+    Refusing() = default;
+    template <class U>
+    Refusing(const Refusing<U>& /*other*/) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+    T* allocate(std::size_t /*n*/)
+    {
+        ++refusedRequests;
+        throw std::bad_alloc();
+    }
+    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
+    bool operator==(const Refusing& /*other*/) const noexcept { return true; }
+    bool operator!=(const Refusing& /*other*/) const noexcept { return false; }
+};
+
+// The table indexes at most 2^30 ids, B + C: up to there reserve() asks the
+// allocator, one past it fails without asking. (Updates that scan need no
+// table: reserve(2^31, 0) asks for nothing and succeeds.)
+TEST(AllocationFailure, ReserveFailsExactlyPastTheLargestTable)
+{
+    constexpr std::size_t most = std::size_t {1} << 30U;
+    const std::vector<std::tuple<std::size_t, std::size_t, bool>> cases {{most - 20, 20, true},
+        {most - 19, 20, false}, {20, most - 20, true}, {20, most - 19, false}};
+    for (const auto& [listed, candidates, asks] : cases) {
+        SCOPED_TRACE("reserve(" + std::to_string(listed) + ", " + std::to_string(candidates) + ")");
+        attack_boost::BasicFrameUpdater<std::int32_t, Refusing<std::int32_t>> updater;
+        refusedRequests = 0;
+        EXPECT_THROW(updater.reserve(listed, candidates), std::bad_alloc);
+        EXPECT_EQ(refusedRequests, asks ? 1U : 0U);
+    }
+}
+
 // reserve() gives the strong guarantee: if it cannot allocate, the object is
 // as it was, its memory and its report too.
 TEST(AllocationFailure, AFailedReserveChangesNothing)
@@ -718,6 +786,226 @@ TEST(AllocationFailure, FrameUpdatesFailCleanlyWhateverRoomTheListAndReportHave)
                 }
             }
         }
+    }
+}
+
+// Every combination of the states an update's strong guarantee must hold
+// in: the list has room for the result or must grow; the report has room or
+// must grow; the list holds copies of an id or not; the candidates are apart,
+// are the list itself (or part of it), or are the report's own entered().
+// By each of FrameUpdater's paths, each allocation of the update fails in
+// turn and must leave the list and the report exactly as they were.
+TEST(AllocationFailure, EveryCombinationOfRoomCopiesAndAliasingFailsCleanly)
+{
+    using attack_boost::detail::FramePath;
+    using attack_boost::detail::ReportAccess;
+    enum class Source { apart, theList, theReport };
+    struct Size {
+        const char* name;
+        Ids distinct; // the listed ids, each once
+        // Candidates: a few listed ids kept, more removed, and more new ones
+        // than removed, so that the list and the report both grow.
+        Ids replacing;
+        std::vector<FramePath> paths;
+    };
+    const std::vector<Size> sizes {
+        {"small", {1, 2, 3, 4, 5, 6}, {5, 6, 7, 8, 9, 10, 11, 12},
+            {FramePath::scan, FramePath::table, FramePath::keyedTable}},
+        {"large", fixtures::iota(1, 3000), fixtures::iota(2501, 6000),
+            {FramePath::table, FramePath::keyedTable}},
+    };
+    for (const Size& size : sizes) {
+        for (const bool copies : {false, true}) {
+            // Copies: the last few ids, which stay, listed again.
+            Ids list = size.distinct;
+            if (copies) {
+                list.insert(list.end(),
+                    size.distinct.end()
+                        - static_cast<std::ptrdiff_t>(size.distinct.size() / 300 + 1),
+                    size.distinct.end());
+            }
+            for (const Source source : {Source::apart, Source::theList, Source::theReport}) {
+                for (const bool listRoom : {false, true}) {
+                    for (const bool reportRoom : {false, true}) {
+                        for (const FramePath path : size.paths) {
+                            SCOPED_TRACE(std::string(size.name) + (copies ? ", copies" : "")
+                                + ", candidates "
+                                + (source == Source::apart          ? "apart"
+                                        : source == Source::theList ? "the list"
+                                                                    : "the report")
+                                + (listRoom ? ", list has room" : ", list must grow")
+                                + (reportRoom ? ", report has room" : ", report must grow")
+                                + ", path " + std::to_string(static_cast<int>(path)));
+                            // The state before the update. The report holds
+                            // the candidates as its entered() where they are
+                            // taken from it, else {3} and {1}.
+                            struct State {
+                                attack_boost::detail::FlatTable table;
+                                Ids list;
+                                attack_boost::MembershipChanges changes;
+                                Ids apart;
+                            };
+                            const auto prepare = [&](State& state) {
+                                Ids warm = fixtures::iota(1, 20);
+                                attack_boost::detail::frameUpdate(
+                                    state.table, warm, size.replacing.data(), 20, nullptr, path);
+                                if (source == Source::theReport) {
+                                    Ids empty;
+                                    attack_boost::FrameUpdater().update(
+                                        empty, size.replacing, state.changes);
+                                } else {
+                                    state.changes = primedChanges();
+                                }
+                                if (reportRoom) {
+                                    state.changes.reserve(
+                                        list.size() + size.replacing.size() + 1, 0);
+                                }
+                                state.list = list;
+                                state.list.shrink_to_fit();
+                                if (listRoom) {
+                                    state.list.reserve(list.size() + size.replacing.size());
+                                }
+                                state.apart = size.replacing;
+                            };
+                            const auto candidates
+                                = [&](State& state) -> std::pair<const std::int32_t*, std::size_t> {
+                                switch (source) {
+                                case Source::apart:
+                                    return {state.apart.data(), state.apart.size()};
+                                case Source::theList: // its first quarter
+                                    return {state.list.data(), state.list.size() / 4};
+                                case Source::theReport:
+                                    return {state.changes.entered().data(),
+                                        state.changes.entered().size()};
+                                }
+                                return {nullptr, 0};
+                            };
+                            std::size_t points = 0;
+                            {
+                                State state;
+                                prepare(state);
+                                const auto [from, count] = candidates(state);
+                                const Ids given(from, from + count);
+                                const std::size_t listCapacity = state.list.capacity();
+                                const std::size_t reportBytes = state.changes.retainedBytes();
+                                const std::size_t before = counting_allocator::allocations();
+                                attack_boost::detail::frameUpdate(state.table, state.list, from,
+                                    count, ReportAccess::buffer(&state.changes), path);
+                                points = counting_allocator::allocations() - before;
+                                // Each cell is the state it names.
+                                ASSERT_EQ(state.list.capacity() != listCapacity,
+                                    !listRoom && source != Source::theList);
+                                ASSERT_EQ(
+                                    state.changes.retainedBytes() != reportBytes, !reportRoom);
+                                ASSERT_EQ(state.list, referenceUpdate(list, given));
+                                ASSERT_EQ(state.changes.left().toVector(),
+                                    referenceChanges(list, given).left);
+                            }
+                            for (std::size_t k = 1; k <= points; ++k) {
+                                SCOPED_TRACE("failing allocation " + std::to_string(k) + " of "
+                                    + std::to_string(points));
+                                State state;
+                                prepare(state);
+                                const auto [from, count] = candidates(state);
+                                const std::size_t capacity = state.list.capacity();
+                                const std::int32_t* const data = state.list.data();
+                                const Ids entered = state.changes.entered().toVector();
+                                const Ids left = state.changes.left().toVector();
+                                const std::size_t reportBytes = state.changes.retainedBytes();
+                                const std::int32_t* const reportData
+                                    = state.changes.entered().data();
+                                counting_allocator::failAfter(k);
+                                bool threw = false;
+                                try {
+                                    attack_boost::detail::frameUpdate(state.table, state.list, from,
+                                        count, ReportAccess::buffer(&state.changes), path);
+                                } catch (const std::bad_alloc&) {
+                                    threw = true;
+                                }
+                                counting_allocator::failAfter(0);
+                                ASSERT_TRUE(threw);
+                                EXPECT_EQ(state.list, list);
+                                EXPECT_EQ(state.list.capacity(), capacity);
+                                EXPECT_EQ(state.list.data(), data);
+                                EXPECT_EQ(state.changes.entered().toVector(), entered);
+                                EXPECT_EQ(state.changes.left().toVector(), left);
+                                EXPECT_EQ(state.changes.retainedBytes(), reportBytes);
+                                EXPECT_EQ(state.changes.entered().data(), reportData);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The arena's fit check counts the padding that aligns a block: a block that
+// fits only without it goes to a new chunk, one that fits with it stays.
+// Each block is written whole, which AddressSanitizer checks against the
+// chunk it lies in, and the room left must never wrap.
+TEST(Arena, BlocksAfterAMisalignedOffsetFitWithTheirPadding)
+{
+    using attack_boost::detail::MonotonicArena;
+    struct Case {
+        const char* name;
+        std::size_t chunk; // the first chunk's bytes
+        std::size_t first; // bytes at alignment 1, which misalign what follows
+        std::size_t second; // bytes at alignment 8
+        bool sameChunk;
+    };
+    const std::vector<Case> cases {
+        {"fits exactly with its padding", 32, 1, 24, true},
+        {"fits only without its padding", 32, 1, 31, false},
+        {"one byte over with its padding", 32, 3, 25, false},
+        {"aligned already", 32, 8, 24, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonotonicArena arena(c.chunk);
+        auto* const first = static_cast<unsigned char*>(arena.allocate(c.first, 1));
+        std::memset(first, 0xA5, c.first);
+        const std::size_t left = arena.available();
+        auto* const second = static_cast<unsigned char*>(arena.allocate(c.second, 8));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % 8, 0U);
+        std::memset(second, 0x5A, c.second);
+        EXPECT_LE(arena.available(), 2 * c.chunk + c.second + 8) << "the room left wrapped";
+        const bool same = second > first && second < first + c.chunk;
+        EXPECT_EQ(same, c.sameChunk);
+        if (c.sameChunk) {
+            const auto padding = static_cast<std::size_t>(second - first) - c.first;
+            EXPECT_EQ(arena.available(), left - padding - c.second);
+        }
+    }
+}
+
+// A set rebuilt with the keyed hash while it is still filling keeps the room
+// it was reserved for: it takes the rest of its ids without a rehash, which
+// would cost the walk and a bucket array more of the arena.
+TEST(IdSetRekey, ASetRekeyedEarlyKeepsItsReservation)
+{
+    using attack_boost::detail::ArenaAllocator;
+    using attack_boost::detail::IdSet;
+    using attack_boost::detail::MonotonicArena;
+    for (const std::size_t early : {0U, 1U, 20U, 1999U}) {
+        SCOPED_TRACE("rekeyed after " + std::to_string(early) + " of 2000 ids");
+        MonotonicArena arena(1U << 16U);
+        IdSet<std::equal_to<std::int32_t>> set(ArenaAllocator<std::int32_t>(arena), false);
+        set.reserve(2000);
+        const auto buckets
+            = [&] { return set.visit([](const auto& s) { return s.bucket_count(); }); };
+        std::int32_t id = 0;
+        for (; static_cast<std::size_t>(id) < early; ++id) {
+            set.visit([id](auto& s) { s.insert(id); });
+        }
+        set.rekey();
+        ASSERT_TRUE(set.keyed());
+        const std::size_t reserved = buckets();
+        for (; id < 2000; ++id) {
+            set.visit([id](auto& s) { s.insert(id); });
+        }
+        EXPECT_EQ(buckets(), reserved) << "the keyed set rehashed while it filled";
+        EXPECT_TRUE(set.contains(0) && set.contains(1999));
     }
 }
 

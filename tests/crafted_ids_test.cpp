@@ -171,18 +171,24 @@ TEST(CraftedIds, TheAttackedSetIsRekeyedAndTheWorkStaysWithinBudget)
     }
 }
 
-// No false alarms: honest ids, clustered or random, keep the identity hash.
+// No false alarms: honest ids, clustered or random, keep the identity hash,
+// also where the list is a hundred times the candidates or the reverse, so
+// that each set's budget must weigh both.
 TEST(CraftedIds, HonestIdsKeepTheIdentityHash)
 {
     std::vector<std::pair<Ids, Ids>> inputs {
         {fixtures::selfCheckList(), fixtures::selfCheckCandidates()},
         {fixtures::iota(1, 50000), fixtures::iota(25001, 75000)},
         {fixtures::multiplesOf(4, 20000), fixtures::multiplesOf(6, 20000)},
+        {fixtures::iota(1, 20000), fixtures::iota(19901, 20100)},
+        {fixtures::iota(19901, 20100), fixtures::iota(1, 20000)},
     };
     for (std::uint32_t seed = 0; seed < 30; ++seed) {
         for (const std::size_t n : {std::size_t {200}, std::size_t {2000}, std::size_t {20000}}) {
             inputs.push_back(randomIds(seed, n));
         }
+        inputs.push_back(randomIds(seed, 20000, 200));
+        inputs.push_back(randomIds(seed, 200, 20000));
     }
     for (const auto& [list, candidates] : inputs) {
         Ids updated = list;

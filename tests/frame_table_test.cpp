@@ -170,6 +170,26 @@ TEST(FrameTable, CraftedIdsSwitchToTheKeyedHashWithinTheBudget)
     }
 }
 
+// The budget holds for small updates too, which the table serves above the
+// scan's line: a few dozen ids aimed at one slot make it give up the
+// identity within 4 probes an id plus 64, where they would otherwise read
+// the whole run of slots they pile into, every one of them.
+TEST(FrameTable, SmallUpdatesOfIdsThatShareOneSlotEscalate)
+{
+    for (const std::size_t n : {16U, 24U, 40U, 64U}) {
+        SCOPED_TRACE("N = " + std::to_string(n));
+        const Ids list = fixtures::aimedAtTheRotation(n, 0);
+        const Ids candidates = fixtures::aimedAtTheRotation(n, static_cast<std::uint32_t>(n / 2));
+        ASSERT_EQ(attack_boost::detail::chooseFramePath(n, n), FramePath::table);
+        FlatTable table;
+        const Outcome outcome = tableUpdate(table, list, candidates);
+        EXPECT_EQ(outcome.list, referenceUpdate(list, candidates));
+        EXPECT_GE(outcome.report.table.escalations, 1U);
+        EXPECT_NE(outcome.report.table.hash, SlotHash::identity);
+        EXPECT_LE(outcome.report.table.probes, probeBound(2 * n));
+    }
+}
+
 // The keyed hash keeps linear probing linear for every key, not only on
 // average: the standard set's crafted ids, progressions with a dense run of
 // candidates beside them, under 200 keys drawn here. Multiply-add-shift

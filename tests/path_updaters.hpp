@@ -2,7 +2,9 @@
 // and with each of its paths forced, as updater classes of the same shape, so
 // that every test, the fuzz target and the benchmark can reach each path
 // directly rather than through the sizes that happen to choose it. The
-// FrameUpdater ones keep the report of their last update in `changes`.
+// FrameUpdater ones keep the report of their last update in `changes`. The
+// forced ones keep what their last update did in `taken`, so that a test can
+// see that the path forced is the path taken.
 #pragma once
 
 #include <membership/attack_boost_defective.hpp>
@@ -19,11 +21,13 @@
 template <attack_boost::detail::Path path>
 class FixedBy {
 public:
+    static constexpr attack_boost::detail::Path forced = path;
     std::vector<std::int32_t> currentAttackBoostUnits;
+    attack_boost::detail::PathReport taken;
 
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        attack_boost::detail::update(currentAttackBoostUnits, candidates, path);
+        attack_boost::detail::update(currentAttackBoostUnits, candidates, path, &taken);
     }
 };
 
@@ -62,13 +66,15 @@ private:
 template <attack_boost::detail::FramePath path>
 class FrameBy {
 public:
+    static constexpr attack_boost::detail::FramePath forced = path;
     std::vector<std::int32_t> currentAttackBoostUnits;
     attack_boost::MembershipChanges changes = primedChanges();
+    attack_boost::detail::FrameReport taken;
 
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
         attack_boost::detail::frameUpdate(table_, currentAttackBoostUnits, candidates.data(),
-            candidates.size(), attack_boost::detail::ReportAccess::buffer(&changes), path);
+            candidates.size(), attack_boost::detail::ReportAccess::buffer(&changes), path, &taken);
     }
 
     void releaseMemory() noexcept { table_.release(); }
@@ -80,6 +86,12 @@ private:
 using FrameByScan = FrameBy<attack_boost::detail::FramePath::scan>;
 using FrameByTable = FrameBy<attack_boost::detail::FramePath::table>;
 using FrameByKeyedTable = FrameBy<attack_boost::detail::FramePath::keyedTable>;
+
+// Whether an updater class is one with a path forced.
+template <class Updater, class = void>
+inline constexpr bool forcesPath = false;
+template <class Updater>
+inline constexpr bool forcesPath<Updater, std::void_t<decltype(Updater::forced)>> = true;
 
 // Whether an updater class reports its changes.
 template <class Updater>

@@ -101,6 +101,25 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
     expectChanges(updater, Ids {3, 1, 3, 2}, Ids {3, 1, 3, 2});
 }
 
+// A helper that forces a path takes it, on sizes that would choose another:
+// small ones, which choose the scan, and larger ones (at most the frame
+// scan's 128 candidates), which choose the hash or the table.
+TYPED_TEST(UpdateTest, AForcedPathIsThePathTaken)
+{
+    using Updater = TypeParam;
+    if constexpr (forcesPath<Updater>) {
+        for (const std::int32_t n : {8, 120}) {
+            SCOPED_TRACE("N = " + std::to_string(n));
+            Updater updater;
+            updater.currentAttackBoostUnits = fixtures::iota(1, n);
+            updater.updateBoost(fixtures::iota(n / 2, n + n / 2));
+            EXPECT_EQ(updater.taken.path, Updater::forced);
+            EXPECT_EQ(updater.currentAttackBoostUnits,
+                referenceUpdate(fixtures::iota(1, n), fixtures::iota(n / 2, n + n / 2)));
+        }
+    }
+}
+
 // AttackBoostFixed is written as AttackBoostDefective is: an aggregate with
 // no base, initialized with a list by braces, by copy-list-initialization
 // and, in C++20, by the member's name, and its update taken by member pointer.

@@ -1,0 +1,207 @@
+// The updater and its report under every allocator: each propagation trait
+// (on move assignment, copy assignment and swap) true and false, times
+// always-equal, equal and unequal instances. Moves must be noexcept where
+// they cannot fail, carry a propagating allocator over, leave the moved-from
+// object holding no memory, and leave every block with the allocator it came
+// from.
+#include <membership/frame_updater.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum class Equality { always, byPool };
+
+// Where an allocator's blocks come from: counted, so that a block given back
+// through another pool's allocator shows as one pool short and one over.
+struct Pool {
+    long live = 0;
+};
+
+template <class T, bool MovePropagates, bool CopyPropagates, bool SwapPropagates, Equality E>
+class MatrixAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::bool_constant<MovePropagates>;
+    using propagate_on_container_copy_assignment = std::bool_constant<CopyPropagates>;
+    using propagate_on_container_swap = std::bool_constant<SwapPropagates>;
+    using is_always_equal = std::bool_constant<E == Equality::always>;
+    template <class U>
+    struct rebind {
+        using other = MatrixAllocator<U, MovePropagates, CopyPropagates, SwapPropagates, E>;
+    };
+
+    explicit MatrixAllocator(Pool& pool) noexcept
+        : pool_(&pool)
+    {
+    }
+    template <class U>
+    MatrixAllocator( // NOLINT(google-explicit-constructor)
+        const MatrixAllocator<U, MovePropagates, CopyPropagates, SwapPropagates, E>& other) noexcept
+        : pool_(other.pool())
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        void* const p = std::malloc(n * sizeof(T));
+        if (p == nullptr) {
+            throw std::bad_alloc();
+        }
+        ++pool_->live;
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t /*n*/) noexcept
+    {
+        --pool_->live;
+        std::free(p);
+    }
+
+    [[nodiscard]] Pool* pool() const noexcept { return pool_; }
+
+    template <class U>
+    bool operator==(
+        const MatrixAllocator<U, MovePropagates, CopyPropagates, SwapPropagates, E>& other)
+        const noexcept
+    {
+        return E == Equality::always || pool_ == other.pool();
+    }
+    template <class U>
+    bool operator!=(
+        const MatrixAllocator<U, MovePropagates, CopyPropagates, SwapPropagates, E>& other)
+        const noexcept
+    {
+        return !(*this == other);
+    }
+
+private:
+    Pool* pool_;
+};
+
+using Ids = std::vector<std::int32_t>;
+
+Ids iota(std::int32_t from, std::int32_t to)
+{
+    Ids ids;
+    for (std::int32_t id = from; id <= to; ++id) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// One cell of the matrix. samePool: the source and the target are made on one
+// pool (equal allocators); otherwise on two (unequal, unless always equal).
+template <bool MovePropagates, bool CopyPropagates, bool SwapPropagates, Equality E>
+void checkCell(bool samePool)
+{
+    using Allocator
+        = MatrixAllocator<std::int32_t, MovePropagates, CopyPropagates, SwapPropagates, E>;
+    using Updater = attack_boost::BasicFrameUpdater<std::int32_t, Allocator>;
+    using Changes = attack_boost::BasicMembershipChanges<std::int32_t, Allocator>;
+    constexpr bool takes = MovePropagates || E == Equality::always;
+    SCOPED_TRACE(std::string("propagates on move ") + (MovePropagates ? "yes" : "no") + ", on copy "
+        + (CopyPropagates ? "yes" : "no") + ", on swap " + (SwapPropagates ? "yes" : "no") + ", "
+        + (E == Equality::always ? "always equal"
+                : samePool       ? "equal"
+                                 : "unequal"));
+
+    static_assert(std::is_nothrow_move_constructible_v<Updater>);
+    static_assert(std::is_nothrow_move_constructible_v<Changes>);
+    // The updater drops what it cannot take; the report copies it, which may
+    // throw, as std::vector's move assignment may.
+    static_assert(std::is_nothrow_move_assignable_v<Updater>);
+    static_assert(std::is_nothrow_move_assignable_v<Changes> == takes);
+    static_assert(!std::is_copy_assignable_v<Changes> && !std::is_copy_assignable_v<Updater>);
+
+    Pool sourcePool;
+    Pool otherPool;
+    Pool& targetPool = samePool || E == Equality::always ? sourcePool : otherPool;
+    const Ids start = iota(1, 3000);
+    const Ids next = iota(1501, 4500);
+    Ids expectedList = start;
+    Ids entered;
+    Ids left;
+    {
+        Updater source {Allocator(sourcePool)};
+        Changes sourceChanges {Allocator(sourcePool)};
+        Ids list = start;
+        source.update(list, next, sourceChanges);
+        entered = sourceChanges.entered().toVector();
+        left = sourceChanges.left().toVector();
+        expectedList = list;
+
+        Updater target {Allocator(targetPool)};
+        Changes targetChanges {Allocator(targetPool)};
+        Ids other = iota(7000, 7200);
+        target.update(other, iota(7100, 7400), targetChanges);
+
+        target = std::move(source);
+        targetChanges = std::move(sourceChanges);
+        EXPECT_EQ(source.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(sourceChanges.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(targetChanges.entered().toVector(), entered);
+        EXPECT_EQ(targetChanges.left().toVector(), left);
+        Pool* const carried = MovePropagates ? &sourcePool : &targetPool;
+        EXPECT_EQ(target.get_allocator().pool(), carried);
+        EXPECT_EQ(targetChanges.get_allocator().pool(), carried);
+        // Each pool holds just the target's two blocks, its table and its
+        // report, or none.
+        if (&sourcePool == &targetPool) {
+            EXPECT_EQ(sourcePool.live, 2);
+        } else {
+            EXPECT_EQ(carried->live, takes ? 2 : 1); // an untaken table is dropped
+            EXPECT_EQ((carried == &sourcePool ? otherPool : sourcePool).live, 0);
+        }
+
+        // Both carry on, the target from where the source was.
+        target.update(list, start, targetChanges);
+        Ids kept = iota(1501, 3000);
+        const Ids back = iota(1, 1500);
+        kept.insert(kept.end(), back.begin(), back.end());
+        EXPECT_EQ(list, kept);
+        EXPECT_EQ(targetChanges.left().toVector(), iota(3001, 4500));
+        Ids again = start;
+        source.update(again, next, sourceChanges);
+        EXPECT_EQ(again, expectedList);
+        EXPECT_EQ(sourceChanges.entered().toVector(), entered);
+
+        // Moved by construction: the memory and the allocator go along.
+        Changes constructed(std::move(targetChanges));
+        EXPECT_EQ(targetChanges.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(constructed.get_allocator().pool(), carried);
+        EXPECT_EQ(constructed.left().toVector(), iota(3001, 4500));
+    }
+    EXPECT_EQ(sourcePool.live, 0) << "a block went back to another pool, or leaked";
+    EXPECT_EQ(otherPool.live, 0) << "a block went back to another pool, or leaked";
+}
+
+template <bool MovePropagates, bool CopyPropagates, bool SwapPropagates>
+void checkRow()
+{
+    checkCell<MovePropagates, CopyPropagates, SwapPropagates, Equality::always>(true);
+    checkCell<MovePropagates, CopyPropagates, SwapPropagates, Equality::byPool>(true);
+    checkCell<MovePropagates, CopyPropagates, SwapPropagates, Equality::byPool>(false);
+}
+
+TEST(AllocatorMatrix, MovesUnderEveryPropagationAndEquality)
+{
+    checkRow<false, false, false>();
+    checkRow<false, false, true>();
+    checkRow<false, true, false>();
+    checkRow<false, true, true>();
+    checkRow<true, false, false>();
+    checkRow<true, false, true>();
+    checkRow<true, true, false>();
+    checkRow<true, true, true>();
+}
+
+} // namespace
