@@ -40,6 +40,10 @@
 //                              handles (the index low or high) or random 64-bit ids, /
 //                              the best of the peer jobs keyed by std::uint64_t; then
 //                              the game loop on 64-bit handles
+//   compare kinds [rounds]     FrameUpdater on a scoped enum, a 4-byte struct, an
+//                              8-byte struct and object pointers / on the integer of
+//                              the same width with the same bits, on the honest
+//                              shapes and in the game loop (bench/kinds_mode.hpp)
 // Each round times a batch of updates by one and then by the other, alternating
 // which goes first; each line gives the median and quartiles of the per-round
 // ratios (below 1: the first is faster). One update is what the self-check
@@ -48,6 +52,7 @@
 // within its capacity, one update.
 #include "frame_jobs.hpp"
 #include "game_loop.hpp"
+#include "kinds_mode.hpp"
 #include "layouts.hpp"
 #include "previous/attack_boost_fixed_v1.hpp"
 #include "previous/attack_boost_fixed_v1_1.hpp"
@@ -874,9 +879,13 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         readsMode(rounds);
     } else if (mode == "wide") {
         wideMode(argc > 2 ? rounds : 11, 300);
+    } else if (mode == "kinds") {
+        kinds_mode::kindsMode(argc > 2 ? rounds : 11, 300);
     } else {
         std::fprintf(stderr,
-            "usage: compare small|previous|crafted|sweep|frame|layouts|game|reads|wide [rounds]\n");
+            "usage: compare "
+            "small|previous|crafted|sweep|frame|layouts|game|reads|wide|kinds "
+            "[rounds]\n");
         return 2;
     }
     return 0;

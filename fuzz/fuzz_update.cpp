@@ -2,16 +2,21 @@
 // paths forced, and FrameUpdater by each of its paths with its report, against
 // the reference model; a second update with the same candidates must change
 // nothing. FrameUpdater runs on the input's ids as std::int32_t and, mapped
-// one to one, as one more id type, chosen by the input's last byte: unsigned
+// to them, as one more id type, chosen by the input's last byte: unsigned
 // 32-bit, signed or unsigned 64-bit, 64-bit ids equal in their low halves and
-// 64-bit ids equal in their high halves. After each FrameUpdater update, its report's entered() or
-// left() is given back as the candidates of one more update, of a list that holds those ids, so
-// that the ids that made the table escalate are read from the report while the update writes into
-// it. Any difference aborts. FrameUpdater's tables are kept from input to input, as a game keeps
-// them from frame to frame, so that whatever one update leaves in them is there for the next. The
-// two quadratic updaters, AttackBoostDefective and the forced scan, run only where C * B is small
-// enough to be cheap, so that the fuzzer stays fast on its largest inputs; the hash paths run on
-// every input.
+// 64-bit ids equal in their high halves, each one to one; and the kinds that
+// engines hand out (tests/id_kinds.hpp), checked against the reference model
+// on their own values: a scoped enumeration; a struct of three fields, with
+// the input's id in its index or in its two 16-bit fields; pointers into an
+// array, null and one past the end among them; a handle whose key leaves out
+// a tag that differs between copies of the same handle. After each FrameUpdater update, its
+// report's entered() or left() is given back as the candidates of one more update, of a list that
+// holds those ids, so that the ids that made the table escalate are read from the report while the
+// update writes into it. Any difference aborts. FrameUpdater's tables are kept from input to input,
+// as a game keeps them from frame to frame, so that whatever one update leaves in them is there for
+// the next. The two quadratic updaters, AttackBoostDefective and the forced scan, run only where C
+// * B is small enough to be cheap, so that the fuzzer stays fast on its largest inputs; the hash
+// paths run on every input.
 //
 // Input bytes decode into the list, then, after the first 0xFF byte, into the
 // candidates. Each byte is one token:
@@ -31,6 +36,7 @@
 //   0xFF                  switch from the list to the candidates.
 // A token cut short ends the input. Each list is capped at maxEntries. Long
 // lists take several runs, so most inputs stay small and the fuzzer fast.
+#include "../tests/id_kinds.hpp"
 #include "../tests/path_updaters.hpp"
 #include "../tests/reference_model.hpp"
 
@@ -215,6 +221,11 @@ struct Reached {
     std::size_t equalLowHalves = 0;
     std::size_t equalHighHalves = 0;
     std::size_t wideEscalated = 0;
+    std::size_t entity = 0;
+    std::size_t shapeIdIndex = 0;
+    std::size_t shapeIdFields = 0;
+    std::size_t pointer = 0;
+    std::size_t tagged = 0;
 
     Reached() = default;
     Reached(const Reached&) = delete;
@@ -226,10 +237,13 @@ struct Reached {
             "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
             "escalated to folded %zu, to keyed %zu; report as candidates: entered %zu, "
             "left %zu, escalating %zu; ids also as: uint32 %zu, int64 %zu, uint64 %zu, "
-            "64-bit equal low halves %zu, equal high halves %zu; 64-bit tables escalated %zu\n",
+            "64-bit equal low halves %zu, equal high halves %zu; 64-bit tables escalated %zu; "
+            "kinds: enum %zu, struct by index %zu, struct by fields %zu, pointer %zu, "
+            "tagged %zu\n",
             scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
             frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated,
-            uint32, int64, uint64, equalLowHalves, equalHighHalves, wideEscalated);
+            uint32, int64, uint64, equalLowHalves, equalHighHalves, wideEscalated, entity,
+            shapeIdIndex, shapeIdFields, pointer, tagged);
     }
 };
 
@@ -326,15 +340,16 @@ struct Updates {
     FromReport<Id> aliased;
 };
 
-Updates<std::int32_t> updatesOf(const Input& input, const Ids& expected, std::uint8_t choice)
+template <class Id>
+Updates<Id> updatesOf(const IdList<Id>& list, const IdList<Id>& candidates,
+    const IdList<Id>& expected, std::uint8_t choice)
 {
-    Updates<std::int32_t> updates {
-        input.list, input.candidates, expected, changesOf(input.list, expected), {}};
-    const ReferenceChanges& changes = updates.changes;
-    FromReport<std::int32_t>& aliased = updates.aliased;
+    Updates<Id> updates {list, candidates, expected, changesOf(list, expected), {}};
+    const BasicReferenceChanges<Id>& changes = updates.changes;
+    FromReport<Id>& aliased = updates.aliased;
     aliased.entered = (choice & 1U) != 0 ? !changes.entered.empty() : changes.left.empty();
     aliased.roomy = (choice & 2U) != 0;
-    aliased.list = aliased.entered ? expected : input.list;
+    aliased.list = aliased.entered ? expected : list;
     aliased.expected
         = referenceUpdate(aliased.list, aliased.entered ? changes.entered : changes.left);
     aliased.changes = changesOf(aliased.list, aliased.expected);
@@ -344,21 +359,21 @@ Updates<std::int32_t> updatesOf(const Input& input, const Ids& expected, std::ui
 // The updates on another id type. Membership is equality alone, so any
 // one-to-one map of the ids maps each reference result to the reference
 // result of the mapped ids.
-template <class Id, class Map>
-Updates<Id> mapped(const Updates<std::int32_t>& from, Map map)
+template <class Id, class From, class Map>
+Updates<Id> mapped(const Updates<From>& from, Map map)
 {
-    const auto all = [&map](const Ids& ids) {
+    const auto all = [&map](const IdList<From>& ids) {
         IdList<Id> out;
         out.reserve(ids.size());
-        for (const std::int32_t id : ids) {
+        for (const From& id : ids) {
             out.push_back(map(id));
         }
         return out;
     };
-    const auto changes = [&all](const ReferenceChanges& c) {
+    const auto changes = [&all](const BasicReferenceChanges<From>& c) {
         return BasicReferenceChanges<Id> {all(c.entered), all(c.left)};
     };
-    const FromReport<std::int32_t>& aliased = from.aliased;
+    const FromReport<From>& aliased = from.aliased;
     return {all(from.list), all(from.candidates), all(from.expected), changes(from.changes),
         {aliased.entered, aliased.roomy, all(aliased.list), all(aliased.expected),
             changes(aliased.changes)}};
@@ -419,8 +434,8 @@ void checkFrame(const char* name, Table<Id>& table, attack_boost::detail::FrameP
 // FrameUpdater by each of its paths, on ids of type Id mapped from the
 // input's, with tables kept from input to input: each map is a type of its
 // own, so each keeps its own tables.
-template <class Id, class Map>
-void checkFrames(const Updates<std::int32_t>& updates, Map map)
+template <class Id, class From, class Map>
+void checkFrames(const Updates<From>& updates, Map map)
 {
     using attack_boost::detail::FramePath;
     static Table<Id> scanTable;
@@ -434,6 +449,25 @@ void checkFrames(const Updates<std::int32_t>& updates, Map map)
     }
     checkFrame("FrameUpdater, table path", table, FramePath::table, input);
     checkFrame("FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input);
+}
+
+// The same updates on ids of another kind, each id mapped, the reference
+// model asked again on the mapped ids: the map need not be one to one, and
+// copies of one id may differ in bits that are not part of their key.
+template <class Id, class Map>
+void checkKind(const Input& input, std::uint8_t choice, Map map)
+{
+    IdList<Id> list;
+    IdList<Id> candidates;
+    for (const std::int32_t id : input.list) {
+        list.push_back(map(id));
+    }
+    for (const std::int32_t id : input.candidates) {
+        candidates.push_back(map(id));
+    }
+    const Updates<Id> updates
+        = updatesOf(list, candidates, referenceUpdate(list, candidates), choice);
+    checkFrames<Id>(updates, [](const Id& id) { return id; });
 }
 
 } // namespace
@@ -463,10 +497,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The report's view that the aliased update takes, and the second id
     // type, from the input's last byte.
     const std::uint8_t choice = size != 0 ? data[size - 1] : 0;
-    const Updates<std::int32_t> updates = updatesOf(input, expected, choice);
+    const Updates<std::int32_t> updates = updatesOf(input.list, input.candidates, expected, choice);
     checkFrames<std::int32_t>(updates, [](std::int32_t id) { return id; });
     const auto low = [](std::int32_t id) { return static_cast<std::uint32_t>(id); };
-    switch ((choice >> 2U) % 5U) {
+    switch ((choice >> 2U) % 10U) {
     case 0:
         ++reached.uint32;
         checkFrames<std::uint32_t>(updates, low);
@@ -488,12 +522,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkFrames<std::uint64_t>(updates,
             [&](std::int32_t id) { return (std::uint64_t {low(id)} << 32U) | 0x5A5A5A5AU; });
         break;
-    default:
+    case 4:
         ++reached.equalHighHalves;
         checkFrames<std::int64_t>(updates, [&](std::int32_t id) {
             return static_cast<std::int64_t>((std::uint64_t {0xDEADBEEFU} << 32U) | low(id));
         });
         break;
+    case 5:
+        ++reached.entity;
+        checkKind<id_kinds::Entity>(
+            input, choice, [&](std::int32_t id) { return static_cast<id_kinds::Entity>(low(id)); });
+        break;
+    case 6:
+        ++reached.shapeIdIndex;
+        checkKind<id_kinds::ShapeId>(input, choice, [](std::int32_t id) {
+            return id_kinds::ShapeId {id, 3, 1};
+        });
+        break;
+    case 7:
+        // The id in the two 16-bit fields, the index the same: the bits that
+        // tell the ids apart are the high half's.
+        ++reached.shapeIdFields;
+        checkKind<id_kinds::ShapeId>(input, choice, [&](std::int32_t id) {
+            return id_kinds::ShapeId {
+                7, static_cast<std::uint16_t>(low(id)), static_cast<std::uint16_t>(low(id) >> 16U)};
+        });
+        break;
+    case 8:
+        // Small ids index the array; null and one past the end among them.
+        ++reached.pointer;
+        checkKind<id_kinds::UnitPointer>(input, choice,
+            [&](std::int32_t id) { return id_kinds::idOf<id_kinds::UnitPointer>(low(id)); });
+        break;
+    default: {
+        // Each copy of a handle tagged apart: the first one must be appended.
+        ++reached.tagged;
+        std::uint32_t next = 0;
+        checkKind<id_kinds::TaggedHandle>(input, choice, [&](std::int32_t id) {
+            return id_kinds::TaggedHandle {low(id), ++next};
+        });
+        break;
+    }
     }
     return 0;
 }

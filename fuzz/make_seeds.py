@@ -104,6 +104,20 @@ SEEDS = {
     # the table of 256 slots escalate. The last byte, odd, picks entered().
     "frame_report_as_candidates_escalates": seed(
         run(600, 400), progression(1 << 20, 1 << 20, 60) + ids([1])),
+    # The kinds of ids that engines hand out, picked by the last byte, a
+    # small id v (byte v + 16; kind (byte >> 2) % 10): 4 the scoped enum, 8
+    # the struct by its index, 12 by its fields, 16 pointers, 20 the handle
+    # tagged apart in each copy. Listed copies, repeated candidates, and a run
+    # long enough for the table.
+    "kind_enum": seed(ids([1, 2, 3, 2]) + run(100, 150), ids([3, 5, 3]) + run(120, 150) + ids([4])),
+    "kind_struct_by_index": seed(ids([1, 2, 3, 2]) + run(100, 150),
+                                 ids([3, 5, 3]) + run(120, 150) + ids([8])),
+    "kind_struct_by_fields": seed(ids([1, 2, 3, 2]) + run(1 << 16, 150),
+                                  ids([3, 5, 3]) + run((1 << 16) + 20, 150) + ids([12])),
+    "kind_pointer": seed(ids([0, -1, -2, 3, 3]) + run(100, 150),
+                         ids([-2, 0, 7, -(2**31)]) + run(120, 150) + ids([16])),
+    "kind_tagged": seed(ids([7, 9, 7, 11]) + run(100, 150),
+                        ids([7, 7, 13, 9, 13]) + run(120, 150) + ids([20])),
 }
 
 

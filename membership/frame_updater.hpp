@@ -2,18 +2,23 @@
 // caller's list, as AttackBoostFixed does, and reports who entered and who
 // left, so that the boost can be applied and taken off without a second pass.
 // BasicFrameUpdater<Id, Allocator> and BasicMembershipChanges<Id, Allocator>
-// do it for ids of any integral type of 32 or 64 bits, signed or unsigned,
-// with their memory from an allocator of the caller's; FrameUpdater and
-// MembershipChanges are those of std::int32_t and std::allocator.
+// do it for ids as engines type them, with their memory from an allocator of
+// the caller's: any trivially copyable Id of 4 or 8 bytes that is its bits
+// (integers, enumerations, object pointers, structs and classes without
+// padding), or any trivially copyable Id that names its key in a
+// specialization of attack_boost::IdTraits (detail/id_key.hpp). The list,
+// the candidates and the report hold Id values; nothing is converted.
+// FrameUpdater and MembershipChanges are those of std::int32_t and
+// std::allocator.
 //
 // Contract: the list afterwards is what AttackBoostFixed gives, entry for
 // entry: the entries it held whose id is a candidate, in their old order and
 // with their copies, then each candidate that was not listed, once, in the
 // order of its first occurrence. With a MembershipChanges, entered() gives the
 // ids appended, in that order, and left() the entries removed, in their old
-// order with their copies. Without one, no report is built. Ids are compared
-// by value, all their bits: 64-bit ids that differ only in their high half
-// are different ids.
+// order with their copies. Without one, no report is built. Two ids are the
+// same id when their keys are equal: all their bits (64-bit ids that differ
+// only in their high half are different ids), or the key IdTraits gives.
 //
 // Cost, for C candidates and B listed entries:
 // - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
@@ -70,6 +75,7 @@
 
 #include "detail/compiled.hpp"
 #include "detail/frame_passes.hpp"
+#include "detail/id_key.hpp"
 #include "detail/language.hpp"
 
 #include <cstddef>
@@ -82,17 +88,6 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
 namespace detail {
-// Whether Id is an id type: integral, of 32 or 64 bits, not a character
-// type.
-template <class Id>
-inline constexpr bool isCharacter = (std::is_same_v<std::remove_cv_t<Id>, char32_t>)
-    || (std::is_same_v<std::remove_cv_t<Id>, wchar_t>);
-template <class Id>
-inline constexpr bool isIdType
-    = std::is_integral_v<Id> && (sizeof(Id) == 4 || sizeof(Id) == 8) && !isCharacter<Id>;
-template <class Id>
-inline constexpr bool isPlainType = !std::is_const_v<Id> && !std::is_volatile_v<Id>;
-
 // The element type of a contiguous range, through std::data.
 template <class Range>
 using RangeElement
@@ -145,16 +140,18 @@ using IdSpan = BasicIdSpan<std::int32_t>;
 // Who entered and who left in the last update that was given this report.
 // Kept from frame to frame, it keeps its memory and stops allocating. Its
 // memory comes from Allocator, rebound to Id.
-template <class Id, class Allocator = std::allocator<Id>>
+template <class IdType, class Allocator = std::allocator<IdType>>
 class BasicMembershipChanges {
-    static_assert(detail::isPlainType<Id>,
-        "the id type must not be const or volatile: BasicMembershipChanges<std::uint64_t>, "
-        "not BasicMembershipChanges<const std::uint64_t>");
-    static_assert(
-        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    // Each rule for the id type is a static_assert of its own
+    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
+    // here, so that nothing else fails to compile.
+    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
+    using Id = detail::ValidId<IdType>;
+    using CheckedAllocator
+        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
 
 public:
-    using id_type = Id;
+    using id_type = IdType;
     using allocator_type = Allocator;
 
     BasicMembershipChanges() = default;
@@ -208,7 +205,7 @@ public:
 
 private:
     friend struct detail::ReportAccess;
-    detail::ReportBuffer<Id, Allocator> buffer_;
+    detail::ReportBuffer<Id, CheckedAllocator> buffer_;
 };
 
 using MembershipChanges = BasicMembershipChanges<std::int32_t>;
@@ -217,8 +214,7 @@ namespace detail {
 // The report's array, for the update that fills it.
 struct ReportAccess {
     template <class Id, class Allocator>
-    static ReportBuffer<Id, Allocator>* buffer(
-        BasicMembershipChanges<Id, Allocator>* changes) noexcept
+    static auto* buffer(BasicMembershipChanges<Id, Allocator>* changes) noexcept
     {
         return changes != nullptr ? &changes->buffer_ : nullptr;
     }
@@ -227,16 +223,18 @@ struct ReportAccess {
 
 // The frame update for ids of type Id; its scratch memory comes from
 // Allocator, rebound to what each array holds.
-template <class Id, class Allocator = std::allocator<Id>>
+template <class IdType, class Allocator = std::allocator<IdType>>
 class BasicFrameUpdater {
-    static_assert(detail::isPlainType<Id>,
-        "the id type must not be const or volatile: BasicFrameUpdater<std::uint64_t>, not "
-        "BasicFrameUpdater<const std::uint64_t>");
-    static_assert(
-        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    // Each rule for the id type is a static_assert of its own
+    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
+    // here, so that nothing else fails to compile.
+    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
+    using Id = detail::ValidId<IdType>;
+    using CheckedAllocator
+        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
 
 public:
-    using id_type = Id;
+    using id_type = IdType;
     using allocator_type = Allocator;
 
     BasicFrameUpdater() = default;
@@ -348,7 +346,7 @@ public:
     }
 
 private:
-    using Table = detail::BasicFlatTable<Id, Allocator>;
+    using Table = detail::BasicFlatTable<Id, CheckedAllocator>;
     using NoReport = detail::ReportBuffer<Id, std::allocator<Id>>;
 
     static constexpr NoReport* noReport() noexcept { return nullptr; }
@@ -401,7 +399,7 @@ private:
     void run(std::vector<Id, ListAllocator>& list, const Id* candidates, std::size_t count,
         detail::ReportBuffer<Id, ReportAllocator>* report)
     {
-        if constexpr (detail::isCompiled<Id, Allocator, ListAllocator, ReportAllocator>) {
+        if constexpr (detail::isCompiled<Id, CheckedAllocator, ListAllocator, ReportAllocator>) {
             detail::compiledFrameUpdate(table_, list, candidates, count, report);
         } else {
             detail::frameUpdate(table_, list, candidates, count, report,

@@ -446,7 +446,7 @@ TEST(AllocationCount, ReserveCoversEveryUpdateWithinItsSizes)
             SCOPED_TRACE("reserve(" + std::to_string(listed) + ", " + std::to_string(candidates)
                 + "), an update of B = " + std::to_string(b) + ", C = " + std::to_string(c));
             Ids list = fixtures::iota(1, b);
-            list.reserve(static_cast<std::size_t>(b + c));
+            list.reserve(static_cast<std::size_t>(b) + static_cast<std::size_t>(c));
             const Ids next = fixtures::iota(100001, 100000 + c);
             const std::size_t before = counting_allocator::allocations();
             updater.update(list, next, changes);

@@ -1,5 +1,5 @@
-# Each mistake of tests/compile_fail/mistakes.cpp must stop the build with one
-# error, the static_assert that names it.
+# Each mistake of tests/compile_fail/mistakes.cpp, in a call or in an id type,
+# must stop the build with one error, the static_assert that names it.
 #   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DSOURCE_DIR=... -P compile_fail_test.cmake
 
 # MISTAKE=<n>|what the one error must say
@@ -11,7 +11,14 @@ set(mistakes
   "5|the list must be a std::vector of the updater's own id type"
   "6|the id type must not be const or volatile"
   "7|the report must be a BasicMembershipChanges of the updater's own id type"
-  "8|candidates must be a contiguous range of ids")
+  "8|candidates must be a contiguous range of ids"
+  "9|the id type must be an object type"
+  "10|ids must be their bits, with no padding and no floating point"
+  "11|ids must be their bits, with no padding and no floating point"
+  "12|ids must be 4 or 8 bytes, or name their key"
+  "13|ids must be trivially copyable"
+  "14|IdTraits<Id>::Key must be std::uint32_t or std::uint64_t"
+  "15|ids must be their bits, with no padding and no floating point")
 
 set(failures "")
 foreach(entry IN LISTS mistakes)

@@ -1,10 +1,14 @@
-// BasicFrameUpdater for every id type, 32 and 64 bits, signed and unsigned:
-// the named cases and seeded random inputs against the reference model, ids
-// crafted for each width, every kind of candidate range, and memory from the
-// caller's allocator only, never from the global operator new behind its back.
+// BasicFrameUpdater for every kind of id type: integers of 32 and 64 bits,
+// signed and unsigned, and the types engines hand out (id_kinds.hpp): a
+// scoped enumeration, a struct of three fields, object pointers, and a handle
+// whose key leaves out its tag. The named cases and seeded random inputs
+// against the reference model, ids crafted for each width, every kind of
+// candidate range, and memory from the caller's allocator only, never from
+// the global operator new behind its back.
 #include "arena_allocator.hpp"
 #include "counting_allocator.hpp"
 #include "fixtures.hpp"
+#include "id_kinds.hpp"
 #include "reference_model.hpp"
 
 #include <membership/detail/frame_passes.hpp>
@@ -40,13 +44,16 @@ template <class T>
 class FrameIds : public ::testing::Test {
 };
 
-using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t>;
+using id_kinds::idOf;
+
+using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
+    id_kinds::Entity, id_kinds::ShapeId, id_kinds::UnitPointer, id_kinds::TaggedHandle>;
 
 struct IdTypeNames {
     template <class T>
     static std::string GetName(int /*index*/)
     {
-        return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
+        return id_kinds::kindName<T>();
     }
 };
 
@@ -63,18 +70,27 @@ IdList<Id> as(const fixtures::Ids& ids)
     IdList<Id> out;
     out.reserve(ids.size());
     for (const std::int32_t id : ids) {
-        out.push_back(static_cast<Id>(id));
+        out.push_back(idOf<Id>(static_cast<std::uint64_t>(std::int64_t {id})));
     }
     return out;
 }
 
-// The largest and smallest ids of each type, and the values next to them.
+// The largest and smallest ids of each type, and the values next to them:
+// for the other kinds, those of the signed integer of their key's width.
 template <class Id>
 IdList<Id> extremes()
 {
-    constexpr Id low = std::numeric_limits<Id>::min();
-    constexpr Id high = std::numeric_limits<Id>::max();
-    return {low, static_cast<Id>(low + 1), 0, 1, static_cast<Id>(high - 1), high};
+    if constexpr (std::is_integral_v<Id>) {
+        constexpr Id low = std::numeric_limits<Id>::min();
+        constexpr Id high = std::numeric_limits<Id>::max();
+        return {low, static_cast<Id>(low + 1), 0, 1, static_cast<Id>(high - 1), high};
+    } else {
+        const unsigned bits = 8 * sizeof(Id);
+        const std::uint64_t low = std::uint64_t {1} << (bits - 1);
+        const std::uint64_t high = low - 1;
+        return {idOf<Id>(low), idOf<Id>(low + 1), idOf<Id>(0), idOf<Id>(1), idOf<Id>(high - 1),
+            idOf<Id>(high)};
+    }
 }
 
 // One update by each of FrameUpdater's paths, and by its public face, with a
@@ -143,13 +159,13 @@ TYPED_TEST(FrameIds, MatchesTheReferenceOnRandomInputs)
         // Few distinct values, so that copies and overlaps are common, at a
         // base that uses the type's high bits.
         const std::uint64_t width = std::uniform_int_distribution<std::uint64_t>(1, 300)(engine);
-        const auto base = static_cast<Id>(engine());
+        const std::uint64_t base = engine();
         const auto draw = [&](std::size_t maxSize) {
-            IdList<Id> ids(std::uniform_int_distribution<std::size_t>(0, maxSize)(engine));
-            for (Id& id : ids) {
-                id = static_cast<Id>(base
-                    + static_cast<Id>(
-                        std::uniform_int_distribution<std::uint64_t>(0, width)(engine)));
+            IdList<Id> ids;
+            const std::size_t size = std::uniform_int_distribution<std::size_t>(0, maxSize)(engine);
+            for (std::size_t k = 0; k < size; ++k) {
+                ids.push_back(idOf<Id>(
+                    base + std::uniform_int_distribution<std::uint64_t>(0, width)(engine)));
             }
             return ids;
         };
@@ -176,7 +192,7 @@ TYPED_TEST(FrameIds, CraftedIdsOfEachWidthStayLinear)
     const auto fill = [&](const std::string& name, auto id) {
         IdList<Id> ids;
         for (std::uint64_t k = 1; k <= 2 * n; ++k) {
-            ids.push_back(static_cast<Id>(id(k)));
+            ids.push_back(idOf<Id>(id(k)));
         }
         sets.emplace_back(name, ids);
     };
@@ -222,8 +238,8 @@ TYPED_TEST(FrameIds, TakesEveryKindOfContiguousCandidates)
         update(updated);
         EXPECT_EQ(updated, expected);
     };
-    const Id carray[] = {2, 3, 5}; // NOLINT(modernize-avoid-c-arrays): what is tested
-    const std::array<Id, 3> array {2, 3, 5};
+    const Id carray[] = {idOf<Id>(2), idOf<Id>(3), idOf<Id>(5)}; // NOLINT(modernize-avoid-c-arrays)
+    const std::array<Id, 3> array {idOf<Id>(2), idOf<Id>(3), idOf<Id>(5)};
     test_arena::Arena arena;
     const std::vector<Id, test_arena::Allocator<Id>> otherAllocator(
         array.begin(), array.end(), test_arena::Allocator<Id>(arena));
@@ -234,7 +250,9 @@ TYPED_TEST(FrameIds, TakesEveryKindOfContiguousCandidates)
     check("std::array", [&](IdList<Id>& l) { updater.update(l, array); });
     check(
         "a vector of another allocator", [&](IdList<Id>& l) { updater.update(l, otherAllocator); });
-    check("braced list", [&](IdList<Id>& l) { updater.update(l, {2, 3, 5}, changes); });
+    check("braced list", [&](IdList<Id>& l) {
+        updater.update(l, {idOf<Id>(2), idOf<Id>(3), idOf<Id>(5)}, changes);
+    });
     check("a report's view", [&](IdList<Id>& l) {
         attack_boost::BasicMembershipChanges<Id> source;
         IdList<Id> from;
@@ -253,7 +271,7 @@ IdList<Id> stridedIds(std::uint64_t size, std::uint64_t step, unsigned shift)
 {
     IdList<Id> ids;
     for (std::uint64_t k = 0; k < size; ++k) {
-        ids.push_back(static_cast<Id>((k * step + size) << shift));
+        ids.push_back(idOf<Id>((k * step + size) << shift));
     }
     return ids;
 }
@@ -376,7 +394,7 @@ TYPED_TEST(FrameIds, AGameLoopWhereEveryPermissionMeetsEveryStateChange)
             } else {
                 const std::uint64_t stride = std::uint64_t {1} << (engine() % 3 * 10);
                 for (std::size_t k = 0; k < aura.size; ++k) {
-                    candidates.push_back(static_cast<Id>((engine() % (aura.size + 8)) * stride));
+                    candidates.push_back(idOf<Id>((engine() % (aura.size + 8)) * stride));
                 }
             }
             if (from == nullptr) {
@@ -439,7 +457,7 @@ TYPED_TEST(FrameIds, AllMemoryComesFromTheCallersAllocators)
     for (std::uint64_t size : {40U, 2000U, 300U, 20000U, 9000U}) {
         IdList<Id> candidates;
         for (std::uint64_t k = 0; k < size; ++k) {
-            candidates.push_back(static_cast<Id>((k * 3 + size) << (4 * sizeof(Id) - 8)));
+            candidates.push_back(idOf<Id>((k * 3 + size) << (4 * sizeof(Id) - 8)));
         }
         frames.push_back(candidates);
     }
@@ -520,10 +538,10 @@ TYPED_TEST(FrameIds, AnAllocatorThatConvertsOnlyExplicitlyServesEveryPath)
     attack_boost::BasicMembershipChanges<Id, Allocator> changes {Allocator(arena)};
     std::vector<Id, Allocator> list {Allocator(arena)};
     // The scan, then tables that grow, with the report growing too.
-    for (const Id size : {Id {5}, Id {300}, Id {5000}}) {
+    for (const std::uint64_t size : {5U, 300U, 5000U}) {
         IdList<Id> candidates;
-        for (Id k = 0; k < size; ++k) {
-            candidates.push_back(static_cast<Id>(k * 3));
+        for (std::uint64_t k = 0; k < size; ++k) {
+            candidates.push_back(idOf<Id>(k * 3));
         }
         const IdList<Id> previous(list.begin(), list.end());
         updater.update(list, candidates, changes);
@@ -543,8 +561,8 @@ TYPED_TEST(FrameIds, MovedFromObjectsKeepNoMemoryWhateverTheAllocators)
     using Id = TypeParam;
     using Allocator = test_arena::Allocator<Id>;
     IdList<Id> candidates;
-    for (Id k = 0; k < 3000; ++k) {
-        candidates.push_back(static_cast<Id>(k * 5));
+    for (std::uint64_t k = 0; k < 3000; ++k) {
+        candidates.push_back(idOf<Id>(k * 5));
     }
     for (const bool sameArena : {true, false}) {
         SCOPED_TRACE(sameArena ? "equal allocators" : "unequal allocators");
@@ -559,7 +577,7 @@ TYPED_TEST(FrameIds, MovedFromObjectsKeepNoMemoryWhateverTheAllocators)
 
         attack_boost::BasicFrameUpdater<Id, Allocator> target {Allocator(targetArena)};
         attack_boost::BasicMembershipChanges<Id, Allocator> targetChanges {Allocator(targetArena)};
-        IdList<Id> other {1, 2, 3};
+        IdList<Id> other {idOf<Id>(1), idOf<Id>(2), idOf<Id>(3)};
         target.update(
             other, IdList<Id>(candidates.begin(), candidates.begin() + 200), targetChanges);
         target = std::move(source);
@@ -626,8 +644,8 @@ TYPED_TEST(FrameIds, PolymorphicAllocatorsTakeTheirResourcesMemory)
         &resource};
     std::pmr::vector<Id> list {&resource};
     IdList<Id> candidates;
-    for (Id k = 0; k < 3000; ++k) {
-        candidates.push_back(static_cast<Id>(k * 7));
+    for (std::uint64_t k = 0; k < 3000; ++k) {
+        candidates.push_back(idOf<Id>(k * 7));
     }
     const std::size_t before = counting_allocator::allocations();
     updater.update(list, candidates, changes);

@@ -347,6 +347,8 @@ TEST(FrameTable, ChooseFramePathScansSmallUpdatesOnly)
         {9, wraps, FramePath::table},
         {128, wraps, FramePath::table},
         {100, std::numeric_limits<std::size_t>::max(), FramePath::table},
+        // 2B + C wraps to 2 where std::size_t has 64 bits: 10 * 2 would pass.
+        {10, std::numeric_limits<std::size_t>::max() / 2 - 3, FramePath::table},
     };
     for (const auto& [c, b, path] : table) {
         EXPECT_EQ(chooseFramePath(c, b), path) << "C = " << c << ", B = " << b;

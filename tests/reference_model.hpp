@@ -1,29 +1,64 @@
 // The membership contract written out directly, clause by clause, with ordered
 // sets and no shared code with either updater: the oracle for tests and
-// fuzzing, for ids of any type. The sets are sorted vectors, searched by
-// bisection: a few allocations a call rather than one for every id, which
-// keeps the fuzz target fast under AddressSanitizer.
+// fuzzing, for ids of any type. Ids are the same id when their keys are
+// equal: all their bits, or for a type that names one, the key its
+// attack_boost::IdTraits specialization gives. The sets are sorted vectors of
+// keys, searched by bisection: a few allocations a call rather than one for
+// every id, which keeps the fuzz target fast under AddressSanitizer.
 #pragma once
+
+#include <membership/detail/id_key.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
-// The distinct ids of ids, in increasing order.
+template <class Id, class = void>
+inline constexpr bool referenceHasOwnKey = true;
 template <class Id>
-std::vector<Id> referenceSet(const std::vector<Id>& ids)
+inline constexpr bool
+    referenceHasOwnKey<Id, std::void_t<typename attack_boost::IdTraits<Id>::IdIsItsBits>> = false;
+
+// What the contract compares an id by.
+template <class Id>
+auto referenceKey(const Id& id)
 {
-    std::vector<Id> set = ids;
+    if constexpr (std::is_integral_v<Id>) {
+        return id;
+    } else if constexpr (referenceHasOwnKey<Id>) {
+        return attack_boost::IdTraits<Id>::key(id);
+    } else {
+        std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t> bits;
+        static_assert(sizeof bits == sizeof(Id));
+        std::memcpy(&bits, &id, sizeof bits);
+        return bits;
+    }
+}
+
+template <class Id>
+using ReferenceKey = decltype(referenceKey(std::declval<const Id&>()));
+
+// The distinct keys of ids, in increasing order.
+template <class Id>
+std::vector<ReferenceKey<Id>> referenceSet(const std::vector<Id>& ids)
+{
+    std::vector<ReferenceKey<Id>> set;
+    set.reserve(ids.size());
+    for (const Id& id : ids) {
+        set.push_back(referenceKey(id));
+    }
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     return set;
 }
 
 template <class Id>
-bool referenceContains(const std::vector<Id>& set, Id id)
+bool referenceContains(const std::vector<ReferenceKey<Id>>& set, const Id& id)
 {
-    return std::binary_search(set.begin(), set.end(), id);
+    return std::binary_search(set.begin(), set.end(), referenceKey(id));
 }
 
 // What entered and what left, by the contract: the ids appended, in order, and
@@ -40,11 +75,11 @@ template <class Id>
 BasicReferenceChanges<Id> referenceChanges(
     const std::vector<Id>& list, const std::vector<Id>& candidates)
 {
-    const std::vector<Id> candidateIds = referenceSet(candidates);
-    const std::vector<Id> listedIds = referenceSet(list);
+    const auto candidateIds = referenceSet(candidates);
+    const auto listedIds = referenceSet(list);
     BasicReferenceChanges<Id> changes;
     // Every listed entry that is not a candidate leaves, in list order.
-    for (const Id id : list) {
+    for (const Id& id : list) {
         if (!referenceContains(candidateIds, id)) {
             changes.left.push_back(id);
         }
@@ -52,9 +87,10 @@ BasicReferenceChanges<Id> referenceChanges(
     // Every candidate that was not listed enters, once, in first-occurrence
     // order: appended[k] tells whether candidateIds[k] has entered yet.
     std::vector<bool> appended(candidateIds.size(), false);
-    for (const Id id : candidates) {
+    for (const Id& id : candidates) {
         const auto k = static_cast<std::size_t>(
-            std::lower_bound(candidateIds.begin(), candidateIds.end(), id) - candidateIds.begin());
+            std::lower_bound(candidateIds.begin(), candidateIds.end(), referenceKey(id))
+            - candidateIds.begin());
         if (!referenceContains(listedIds, id) && !appended[k]) {
             appended[k] = true;
             changes.entered.push_back(id);
@@ -66,10 +102,10 @@ BasicReferenceChanges<Id> referenceChanges(
 template <class Id>
 std::vector<Id> referenceUpdate(const std::vector<Id>& list, const std::vector<Id>& candidates)
 {
-    const std::vector<Id> candidateIds = referenceSet(candidates);
+    const auto candidateIds = referenceSet(candidates);
     std::vector<Id> result;
     // Every listed entry that is a candidate, in list order, copies and all.
-    for (const Id id : list) {
+    for (const Id& id : list) {
         if (referenceContains(candidateIds, id)) {
             result.push_back(id);
         }

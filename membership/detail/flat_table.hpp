@@ -28,6 +28,7 @@
 #pragma once
 
 #include "id_hash.hpp"
+#include "id_key.hpp"
 #include "language.hpp"
 #include "scratch_array.hpp"
 
@@ -55,10 +56,6 @@
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
-
-// The unsigned key of an id: its bits, 32 or 64 of them.
-template <class Id>
-using KeyOf = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
 
 // How ids find their slots, from the fastest to the safest.
 // - identity: the id's low bits, so that the ids of a run, which games hand
@@ -100,7 +97,7 @@ struct TableReport {
 // The table for ids of type Id, its memory from Allocator (rebound).
 template <class Id, class Allocator>
 class BasicFlatTable {
-    using Key = KeyOf<Id>;
+    using Key = typename IdKey<Id>::Key; // its bits, or what IdTraits gives (id_key.hpp)
     using Word = std::uint64_t; // the buffer's unit
     static constexpr unsigned keyBits = 8 * sizeof(Key);
 
@@ -296,13 +293,13 @@ private:
         if (b + c < 2) {
             return 0;
         }
-        const auto first = static_cast<Key>(b != 0 ? list[0] : candidates[0]);
+        const Key first = IdKey<Id>::of(b != 0 ? list[0] : candidates[0]);
         Key differ = 0;
         const auto sample = [&](const Id* ids, std::size_t n) {
             for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
                 const auto at
                     = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
-                differ |= static_cast<Key>(static_cast<Key>(ids[at]) ^ first);
+                differ |= static_cast<Key>(IdKey<Id>::of(ids[at]) ^ first);
             }
         };
         sample(list, b);
@@ -402,9 +399,9 @@ private:
         std::uint64_t increment;
         unsigned rotation;
 
-        [[nodiscard]] std::size_t home(Id id) const noexcept
+        // The home slot of an id of key x.
+        [[nodiscard]] std::size_t home(Key x) const noexcept
         {
-            const auto x = static_cast<Key>(id);
             if constexpr (hash == SlotHash::identity && rotates) {
                 return narrowTo<std::size_t>(
                     static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
@@ -429,18 +426,17 @@ private:
             }
         }
 
-        // Finds id's slot, or takes the empty one where the probe ends; a
-        // candidate found there marks it, and counts in found the listed
-        // slots it marks first. Counts the slots read past the home slot; once
-        // they pass the budget, sets end to 0, which ends the caller's loop:
-        // the check costs nothing on the common path, where the home slot
-        // answers.
+        // Finds the slot of the id of this key, or takes the empty one where
+        // the probe ends; a candidate found there marks it, and counts in
+        // found the listed slots it marks first. Counts the slots read past
+        // the home slot; once they pass the budget, sets end to 0, which ends
+        // the caller's loop: the check costs nothing on the common path,
+        // where the home slot answers.
         template <bool candidate>
-        std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
+        std::size_t findOrClaim(Key key, std::uint64_t& probes, std::uint64_t budget,
             std::size_t& end, bool& claimed, std::size_t& found) const noexcept
         {
-            const auto key = static_cast<Key>(id);
-            std::size_t i = home(id);
+            std::size_t i = home(key);
             for (;;) {
                 // Listed ids are mostly new to the table, candidates mostly
                 // found: each pass keeps its common way in line.
@@ -504,10 +500,12 @@ private:
     }
 
     template <SlotHash hash, bool rotates, bool prefetch>
-    bool insertPasses(const Probe<hash, rotates>& probe, const Id* list, std::size_t b,
+    bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
         const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
     {
+        // A copy of its own, which no store to an id can alias.
+        const Probe<hash, rotates> probe = tableProbe;
         std::uint32_t* const slotOf = slotIndices();
         std::uint64_t probes = 0;
         bool claimed = false;
@@ -520,13 +518,13 @@ private:
                 // function, which only prefetches, for one without effects,
                 // and dropped its calls in the folded and keyed passes.
                 if (j + prefetchDistance < b) {
-                    const std::size_t ahead = probe.home(list[j + prefetchDistance]);
+                    const std::size_t ahead = probe.home(IdKey<Id>::of(list[j + prefetchDistance]));
                     ATTACK_BOOST_PREFETCH(probe.keys + ahead);
                     ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
-            slotOf[j] = static_cast<std::uint32_t>(
-                probe.template findOrClaim<false>(list[j], probes, budget, end, claimed, found));
+            slotOf[j] = static_cast<std::uint32_t>(probe.template findOrClaim<false>(
+                IdKey<Id>::of(list[j]), probes, budget, end, claimed, found));
             claims += claimed ? 1 : 0;
         }
         Id* const out = stageTo;
@@ -535,15 +533,17 @@ private:
         for (std::size_t i = 0; i < end; ++i) {
             if constexpr (prefetch) {
                 if (i + prefetchDistance < c) {
-                    const std::size_t ahead = probe.home(candidates[i + prefetchDistance]);
+                    const std::size_t ahead
+                        = probe.home(IdKey<Id>::of(candidates[i + prefetchDistance]));
                     ATTACK_BOOST_PREFETCH(probe.keys + ahead);
                     ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
-            const Id id = candidates[i];
-            probe.template findOrClaim<true>(id, probes, budget, end, claimed, found);
+            const IdWord<Id> id = loadId(candidates + i);
+            probe.template findOrClaim<true>(
+                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
             if (claimed) {
-                out[count++] = id;
+                storeId(out + count++, id);
             }
         }
         probeCount = probes;
@@ -571,10 +571,10 @@ private:
         // removed if it goes, overwritten by the next one if it stays.
         std::size_t kept = 0;
         const auto move = [&](std::size_t j, unsigned keep) {
-            const Id id = entries[j];
-            entries[kept] = id; // kept <= j: an entry already read
+            const IdWord<Id> id = loadId(entries + j);
+            storeId(entries + kept, id); // kept <= j: an entry already read
             if constexpr (keepRemoved) {
-                removed[j - kept] = id;
+                storeId(removed + (j - kept), id);
             }
             kept += keep;
         };
@@ -592,14 +592,14 @@ private:
             if (mask == (1U << group) - 1) {
                 if (kept != j) {
                     for (std::size_t k = 0; k < group; ++k) {
-                        entries[kept + k] = entries[j + k];
+                        storeId(entries + kept + k, loadId(entries + j + k));
                     }
                 }
                 kept += group;
             } else if (mask == 0) {
                 if constexpr (keepRemoved) {
                     for (std::size_t k = 0; k < group; ++k) {
-                        removed[j - kept + k] = entries[j + k];
+                        storeId(removed + (j - kept + k), loadId(entries + j + k));
                     }
                 }
             } else {

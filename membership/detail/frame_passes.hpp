@@ -228,7 +228,8 @@ public:
     // Allocates nothing.
     void finish(std::size_t kept, const Id* staged, std::size_t count, std::size_t removed) noexcept
     {
-        list_.resize(kept);
+        // erase, not resize: an id type need not be default-constructible.
+        list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(kept), list_.end());
         if (count <= smallAppend) {
             for (std::size_t i = 0; i < count; ++i) {
                 list_.push_back(staged[i]); // within capacity
@@ -288,6 +289,18 @@ bool inReport(const Report* report, const Id* candidates, std::size_t c) noexcep
     return report != nullptr && overlaps(report->ids.data(), report->ids.capacity(), candidates, c);
 }
 
+// Room on the stack for the scan's ids, left uninitialized: an id type need
+// not be default-constructible. Ids are trivially copyable, and are copied in
+// as bytes.
+template <class Id>
+class StackIds {
+public:
+    [[nodiscard]] Id* data() noexcept { return reinterpret_cast<Id*>(bytes_); }
+
+private:
+    alignas(Id) unsigned char bytes_[frameScanMaxCandidates * sizeof(Id)]; // NOLINT(*-c-arrays)
+};
+
 // The scan path: C <= frameScanMaxCandidates. Uses no table.
 template <class List, class Report>
 void scanFrame(
@@ -296,7 +309,7 @@ void scanFrame(
     using Id = typename List::value_type;
     // The compaction overwrites the list and the report while it still reads
     // the candidates: candidates taken from either are copied first.
-    std::array<Id, frameScanMaxCandidates> copy;
+    StackIds<Id> copy;
     if (overlaps(list.data(), list.size(), candidates, c) || inReport(report, candidates, c)) {
         std::memcpy(copy.data(), candidates, c * sizeof(Id));
         candidates = copy.data();
@@ -304,25 +317,25 @@ void scanFrame(
     const Id* const entries = list.data();
     const std::size_t b = list.size();
     // New ids are staged on the stack.
-    std::array<Id, frameScanMaxCandidates> stack;
+    StackIds<Id> stack;
     Id* const staged = stack.data();
     std::size_t count = 0;
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
         const Id id = candidates[i];
         if (!containsFrom(entries, b, listFrom, id) && findId(staged, count, id) == count) {
-            staged[count++] = id;
+            std::memcpy(static_cast<void*>(staged + count++), &id, sizeof(Id));
         }
     }
     // Copies of an id often stand together: the answer for the previous entry
     // is kept.
     std::size_t candidateFrom = 0;
     bool previousKept = false;
-    Id previous = 0;
-    const auto keep = [&](std::size_t j, Id id) {
-        if (j == 0 || id != previous) {
+    typename IdKey<Id>::Key previous {};
+    const auto keep = [&](std::size_t j, const Id& id) {
+        if (j == 0 || keyOf(id) != previous) {
             previousKept = containsFrom(candidates, c, candidateFrom, id);
-            previous = id;
+            previous = keyOf(id);
         }
         return previousKept;
     };

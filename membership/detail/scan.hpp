@@ -4,6 +4,7 @@
 // search that AttackBoostDefective uses too.
 #pragma once
 
+#include "id_key.hpp"
 #include "language.hpp"
 
 #include <cstddef>
@@ -16,29 +17,31 @@ namespace detail {
 
 using Ids = std::vector<std::int32_t>;
 
-// The index of the first id in ids[0, size), or size. Four entries a round,
-// as libstdc++'s std::find does: the same loop on every standard library, and
-// one whose code does not depend on the caller it is inlined into.
+// The index of the first id in ids[0, size) that is the same id as id (of
+// the same key, id_key.hpp), or size. Four entries a round, as libstdc++'s
+// std::find does: the same loop on every standard library, and one whose code
+// does not depend on the caller it is inlined into.
 template <class Id>
-std::size_t findId(const Id* ids, std::size_t size, Id id) noexcept
+std::size_t findId(const Id* ids, std::size_t size, const Id& id) noexcept
 {
+    const auto key = keyOf(id);
     std::size_t k = 0;
     for (; k + 4 <= size; k += 4) {
-        if (ids[k] == id) {
+        if (keyOf(ids[k]) == key) {
             return k;
         }
-        if (ids[k + 1] == id) {
+        if (keyOf(ids[k + 1]) == key) {
             return k + 1;
         }
-        if (ids[k + 2] == id) {
+        if (keyOf(ids[k + 2]) == key) {
             return k + 2;
         }
-        if (ids[k + 3] == id) {
+        if (keyOf(ids[k + 3]) == key) {
             return k + 3;
         }
     }
     for (; k < size; ++k) {
-        if (ids[k] == id) {
+        if (keyOf(ids[k]) == key) {
             return k;
         }
     }
@@ -57,9 +60,9 @@ inline bool contains(const Ids& ids, std::int32_t id) noexcept
 // candidates usually come in the order of last frame's list, are found at
 // once. On a match, from moves past it.
 template <class Id>
-bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, Id id) noexcept
+bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
 {
-    if (from < size && ids[from] == id) {
+    if (from < size && keyOf(ids[from]) == keyOf(id)) {
         ++from;
         return true;
     }

@@ -196,6 +196,195 @@ constexpr unsigned countTrailingZeros(std::uint64_t value) noexcept
 // any set, and nothing is allocated. AttackBoostFixed's scan path, and the
 // search that AttackBoostDefective uses too.
 
+// ---- membership/detail/id_key.hpp
+// What makes two ids the same id: the key each is compared and hashed by.
+// An id that is its bits (an integer, an enumeration, an object pointer, a
+// struct or class of 4 or 8 bytes with no padding) is its own key, 32 or 64
+// bits; any other id type names its key in a specialization of
+// attack_boost::IdTraits, the one customization point. The rules an id type
+// must meet, each in a static_assert of its own, are here too.
+
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace attack_boost {
+
+// Specialize for an id type whose identity is only part of its bits (a tag, a
+// cached flag beside the index and version), or that is not 4 or 8 bytes:
+//
+//   template <>
+//   struct attack_boost::IdTraits<UnitRef> {
+//       using Key = std::uint64_t; // std::uint32_t or std::uint64_t
+//       static Key key(const UnitRef& unit) noexcept { return unit.handle; }
+//   };
+//
+// Ids with equal keys are the same id; the list and the report hold the
+// ids themselves, the first occurrence of each appended. The id type must
+// still be trivially copyable. Outside the inline namespace of the build
+// setting, so that one specialization serves every setting.
+template <class Id>
+struct IdTraits {
+    // This primary template stands for "the id is its bits"; a
+    // specialization has no such member.
+    using IdIsItsBits = void;
+};
+
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+template <class Id, class = void>
+inline constexpr bool hasCustomKey = false;
+template <class Id>
+inline constexpr bool hasCustomKey<Id,
+    std::void_t<typename IdTraits<Id>::Key,
+        decltype(IdTraits<Id>::key(std::declval<const Id&>()))>> = !std::is_void_v<Id>;
+
+// The unsigned integer of an id's size, for ids that are their bits.
+template <class Id>
+using BitsKey = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
+
+// An id's key, and its type.
+template <class Id, bool custom = hasCustomKey<Id>>
+struct IdKey {
+    using Key = BitsKey<Id>;
+    static Key of(const Id& id) noexcept
+    {
+        if constexpr (std::is_integral_v<Id> || std::is_enum_v<Id>) {
+            return static_cast<Key>(id);
+        } else {
+            Key key;
+            std::memcpy(&key, &id, sizeof key);
+            return key;
+        }
+    }
+};
+template <class Id>
+struct IdKey<Id, true> {
+    using Key = typename IdTraits<Id>::Key;
+    static Key of(const Id& id) noexcept { return IdTraits<Id>::key(id); }
+};
+
+template <class Id>
+auto keyOf(const Id& id) noexcept
+{
+    return IdKey<Id>::of(id);
+}
+
+// A class id's bytes as one unsigned word, where it is 4 or 8 bytes, so that
+// the passes move it whole: a compiler may copy a struct of several fields one
+// field at a time, which cost a struct of three fields a fifth more
+// instructions in the table's compaction. Integers, enumerations and
+// pointers, and ids of other sizes, are moved as they are: a copy through
+// memcpy may alias anything, and would make the passes read their own
+// fields again after each store.
+template <class Id>
+using IdWord = std::conditional_t<std::is_scalar_v<Id>, Id,
+    std::conditional_t<sizeof(Id) == 4, std::uint32_t,
+        std::conditional_t<sizeof(Id) == 8, std::uint64_t, Id>>>;
+
+template <class Id>
+IdWord<Id> loadId(const Id* from) noexcept
+{
+    if constexpr (std::is_same_v<IdWord<Id>, Id>) {
+        return *from;
+    } else {
+        IdWord<Id> word;
+        std::memcpy(&word, from, sizeof word);
+        return word;
+    }
+}
+
+template <class Id>
+void storeId(Id* to, const IdWord<Id>& word) noexcept
+{
+    if constexpr (std::is_same_v<IdWord<Id>, Id>) {
+        *to = word;
+    } else {
+        std::memcpy(static_cast<void*>(to), &word, sizeof word);
+    }
+}
+
+// Each rule's test, made only where the rules before it hold (check): a
+// reference or void has no size to take.
+template <class Id, bool check>
+inline constexpr bool keyIsWide = true;
+template <class Id>
+inline constexpr bool keyIsWide<Id,
+    true> = std::is_same_v<typename IdTraits<Id>::Key,
+                std::uint32_t> || std::is_same_v<typename IdTraits<Id>::Key, std::uint64_t>;
+template <class Id, bool check>
+inline constexpr bool alignedForTable = true;
+template <class Id>
+inline constexpr bool alignedForTable<Id, true> = alignof(Id) <= alignof(std::uint64_t);
+template <class Id, bool check>
+inline constexpr bool ofKeySize = true;
+template <class Id>
+inline constexpr bool ofKeySize<Id, true> = sizeof(Id) == 4 || sizeof(Id) == 8;
+template <class Id, bool check>
+inline constexpr bool itsBits = true;
+template <class Id>
+inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations_v<Id>;
+
+// The rules, in order, each tested only where every rule before it holds.
+template <class Id>
+inline constexpr bool isObjectId
+    = !std::is_reference_v<
+          Id> && !std::is_void_v<Id> && !std::is_function_v<Id> && !std::is_array_v<Id>;
+template <class Id>
+inline constexpr bool isPlainId
+    = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
+template <class Id>
+inline constexpr bool isCopyableId
+    = !(isObjectId<Id> && isPlainId<Id>) || std::is_trivially_copyable_v<Id>;
+template <class Id>
+inline constexpr bool rulesApply = isObjectId<Id>&& isPlainId<Id>&& isCopyableId<Id>;
+template <class Id>
+inline constexpr bool isCustomId = rulesApply<Id>&& hasCustomKey<Id>;
+template <class Id>
+inline constexpr bool isBitsId = rulesApply<Id> && !hasCustomKey<Id>;
+template <class Id>
+inline constexpr bool isSizedId = ofKeySize<Id, isBitsId<Id>>;
+template <class Id>
+inline constexpr bool isUniqueId = itsBits<Id, isBitsId<Id> && isSizedId<Id>>;
+template <class Id>
+inline constexpr bool isValidId = rulesApply<Id>&& keyIsWide<Id, isCustomId<Id>>&&
+    alignedForTable<Id, isCustomId<Id>>&& isSizedId<Id>&& isUniqueId<Id>;
+
+// One static_assert for each rule, so that a type that breaks one gets the
+// one message that names it. Instantiated by the classes that take ids.
+template <class Id>
+struct IdRules {
+    static_assert(
+        isObjectId<Id>, "the id type must be an object type: not a reference, an array or void");
+    static_assert(isPlainId<Id>,
+        "the id type must not be const or volatile: BasicFrameUpdater<std::uint64_t>, not "
+        "BasicFrameUpdater<const std::uint64_t>");
+    static_assert(
+        isCopyableId<Id>, "ids must be trivially copyable: the updater copies them as they are");
+    static_assert(keyIsWide<Id, isCustomId<Id>>,
+        "attack_boost::IdTraits<Id>::Key must be std::uint32_t or std::uint64_t");
+    static_assert(alignedForTable<Id, isCustomId<Id>>,
+        "ids with an attack_boost::IdTraits key must be aligned to 8 bytes at most");
+    static_assert(isSizedId<Id>,
+        "ids must be 4 or 8 bytes, or name their key in a specialization of "
+        "attack_boost::IdTraits");
+    static_assert(isUniqueId<Id>,
+        "ids must be their bits, with no padding and no floating point "
+        "(std::has_unique_object_representations), or name their key in a specialization of "
+        "attack_boost::IdTraits");
+};
+
+// Id where it meets the rules; a placeholder where it does not, so that
+// nothing but the rule's static_assert fails to compile.
+template <class Id>
+using ValidId = std::conditional_t<isValidId<Id>, Id, std::uint32_t>;
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/id_key.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -207,29 +396,31 @@ namespace detail {
 
 using Ids = std::vector<std::int32_t>;
 
-// The index of the first id in ids[0, size), or size. Four entries a round,
-// as libstdc++'s std::find does: the same loop on every standard library, and
-// one whose code does not depend on the caller it is inlined into.
+// The index of the first id in ids[0, size) that is the same id as id (of
+// the same key, id_key.hpp), or size. Four entries a round, as libstdc++'s
+// std::find does: the same loop on every standard library, and one whose code
+// does not depend on the caller it is inlined into.
 template <class Id>
-std::size_t findId(const Id* ids, std::size_t size, Id id) noexcept
+std::size_t findId(const Id* ids, std::size_t size, const Id& id) noexcept
 {
+    const auto key = keyOf(id);
     std::size_t k = 0;
     for (; k + 4 <= size; k += 4) {
-        if (ids[k] == id) {
+        if (keyOf(ids[k]) == key) {
             return k;
         }
-        if (ids[k + 1] == id) {
+        if (keyOf(ids[k + 1]) == key) {
             return k + 1;
         }
-        if (ids[k + 2] == id) {
+        if (keyOf(ids[k + 2]) == key) {
             return k + 2;
         }
-        if (ids[k + 3] == id) {
+        if (keyOf(ids[k + 3]) == key) {
             return k + 3;
         }
     }
     for (; k < size; ++k) {
-        if (ids[k] == id) {
+        if (keyOf(ids[k]) == key) {
             return k;
         }
     }
@@ -248,9 +439,9 @@ inline bool contains(const Ids& ids, std::int32_t id) noexcept
 // candidates usually come in the order of last frame's list, are found at
 // once. On a match, from moves past it.
 template <class Id>
-bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, Id id) noexcept
+bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
 {
-    if (from < size && ids[from] == id) {
+    if (from < size && keyOf(ids[from]) == keyOf(id)) {
         ++from;
         return true;
     }
@@ -1540,18 +1731,23 @@ using attack_boost::AttackBoostFixed;
 // caller's list, as AttackBoostFixed does, and reports who entered and who
 // left, so that the boost can be applied and taken off without a second pass.
 // BasicFrameUpdater<Id, Allocator> and BasicMembershipChanges<Id, Allocator>
-// do it for ids of any integral type of 32 or 64 bits, signed or unsigned,
-// with their memory from an allocator of the caller's; FrameUpdater and
-// MembershipChanges are those of std::int32_t and std::allocator.
+// do it for ids as engines type them, with their memory from an allocator of
+// the caller's: any trivially copyable Id of 4 or 8 bytes that is its bits
+// (integers, enumerations, object pointers, structs and classes without
+// padding), or any trivially copyable Id that names its key in a
+// specialization of attack_boost::IdTraits (detail/id_key.hpp). The list,
+// the candidates and the report hold Id values; nothing is converted.
+// FrameUpdater and MembershipChanges are those of std::int32_t and
+// std::allocator.
 //
 // Contract: the list afterwards is what AttackBoostFixed gives, entry for
 // entry: the entries it held whose id is a candidate, in their old order and
 // with their copies, then each candidate that was not listed, once, in the
 // order of its first occurrence. With a MembershipChanges, entered() gives the
 // ids appended, in that order, and left() the entries removed, in their old
-// order with their copies. Without one, no report is built. Ids are compared
-// by value, all their bits: 64-bit ids that differ only in their high half
-// are different ids.
+// order with their copies. Without one, no report is built. Two ids are the
+// same id when their keys are equal: all their bits (64-bit ids that differ
+// only in their high half are different ids), or the key IdTraits gives.
 //
 // Cost, for C candidates and B listed entries:
 // - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
@@ -1899,10 +2095,6 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// The unsigned key of an id: its bits, 32 or 64 of them.
-template <class Id>
-using KeyOf = std::conditional_t<sizeof(Id) == 4, std::uint32_t, std::uint64_t>;
-
 // How ids find their slots, from the fastest to the safest.
 // - identity: the id's low bits, so that the ids of a run, which games hand
 //   out, fill neighbouring slots; after the low bits that the ids share are
@@ -1943,7 +2135,7 @@ struct TableReport {
 // The table for ids of type Id, its memory from Allocator (rebound).
 template <class Id, class Allocator>
 class BasicFlatTable {
-    using Key = KeyOf<Id>;
+    using Key = typename IdKey<Id>::Key; // its bits, or what IdTraits gives (id_key.hpp)
     using Word = std::uint64_t; // the buffer's unit
     static constexpr unsigned keyBits = 8 * sizeof(Key);
 
@@ -2139,13 +2331,13 @@ private:
         if (b + c < 2) {
             return 0;
         }
-        const auto first = static_cast<Key>(b != 0 ? list[0] : candidates[0]);
+        const Key first = IdKey<Id>::of(b != 0 ? list[0] : candidates[0]);
         Key differ = 0;
         const auto sample = [&](const Id* ids, std::size_t n) {
             for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
                 const auto at
                     = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
-                differ |= static_cast<Key>(static_cast<Key>(ids[at]) ^ first);
+                differ |= static_cast<Key>(IdKey<Id>::of(ids[at]) ^ first);
             }
         };
         sample(list, b);
@@ -2245,9 +2437,9 @@ private:
         std::uint64_t increment;
         unsigned rotation;
 
-        [[nodiscard]] std::size_t home(Id id) const noexcept
+        // The home slot of an id of key x.
+        [[nodiscard]] std::size_t home(Key x) const noexcept
         {
-            const auto x = static_cast<Key>(id);
             if constexpr (hash == SlotHash::identity && rotates) {
                 return narrowTo<std::size_t>(
                     static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
@@ -2272,18 +2464,17 @@ private:
             }
         }
 
-        // Finds id's slot, or takes the empty one where the probe ends; a
-        // candidate found there marks it, and counts in found the listed
-        // slots it marks first. Counts the slots read past the home slot; once
-        // they pass the budget, sets end to 0, which ends the caller's loop:
-        // the check costs nothing on the common path, where the home slot
-        // answers.
+        // Finds the slot of the id of this key, or takes the empty one where
+        // the probe ends; a candidate found there marks it, and counts in
+        // found the listed slots it marks first. Counts the slots read past
+        // the home slot; once they pass the budget, sets end to 0, which ends
+        // the caller's loop: the check costs nothing on the common path,
+        // where the home slot answers.
         template <bool candidate>
-        std::size_t findOrClaim(Id id, std::uint64_t& probes, std::uint64_t budget,
+        std::size_t findOrClaim(Key key, std::uint64_t& probes, std::uint64_t budget,
             std::size_t& end, bool& claimed, std::size_t& found) const noexcept
         {
-            const auto key = static_cast<Key>(id);
-            std::size_t i = home(id);
+            std::size_t i = home(key);
             for (;;) {
                 // Listed ids are mostly new to the table, candidates mostly
                 // found: each pass keeps its common way in line.
@@ -2347,10 +2538,12 @@ private:
     }
 
     template <SlotHash hash, bool rotates, bool prefetch>
-    bool insertPasses(const Probe<hash, rotates>& probe, const Id* list, std::size_t b,
+    bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
         const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
     {
+        // A copy of its own, which no store to an id can alias.
+        const Probe<hash, rotates> probe = tableProbe;
         std::uint32_t* const slotOf = slotIndices();
         std::uint64_t probes = 0;
         bool claimed = false;
@@ -2363,13 +2556,13 @@ private:
                 // function, which only prefetches, for one without effects,
                 // and dropped its calls in the folded and keyed passes.
                 if (j + prefetchDistance < b) {
-                    const std::size_t ahead = probe.home(list[j + prefetchDistance]);
+                    const std::size_t ahead = probe.home(IdKey<Id>::of(list[j + prefetchDistance]));
                     ATTACK_BOOST_PREFETCH(probe.keys + ahead);
                     ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
-            slotOf[j] = static_cast<std::uint32_t>(
-                probe.template findOrClaim<false>(list[j], probes, budget, end, claimed, found));
+            slotOf[j] = static_cast<std::uint32_t>(probe.template findOrClaim<false>(
+                IdKey<Id>::of(list[j]), probes, budget, end, claimed, found));
             claims += claimed ? 1 : 0;
         }
         Id* const out = stageTo;
@@ -2378,15 +2571,17 @@ private:
         for (std::size_t i = 0; i < end; ++i) {
             if constexpr (prefetch) {
                 if (i + prefetchDistance < c) {
-                    const std::size_t ahead = probe.home(candidates[i + prefetchDistance]);
+                    const std::size_t ahead
+                        = probe.home(IdKey<Id>::of(candidates[i + prefetchDistance]));
                     ATTACK_BOOST_PREFETCH(probe.keys + ahead);
                     ATTACK_BOOST_PREFETCH(probe.marks + ahead);
                 }
             }
-            const Id id = candidates[i];
-            probe.template findOrClaim<true>(id, probes, budget, end, claimed, found);
+            const IdWord<Id> id = loadId(candidates + i);
+            probe.template findOrClaim<true>(
+                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
             if (claimed) {
-                out[count++] = id;
+                storeId(out + count++, id);
             }
         }
         probeCount = probes;
@@ -2414,10 +2609,10 @@ private:
         // removed if it goes, overwritten by the next one if it stays.
         std::size_t kept = 0;
         const auto move = [&](std::size_t j, unsigned keep) {
-            const Id id = entries[j];
-            entries[kept] = id; // kept <= j: an entry already read
+            const IdWord<Id> id = loadId(entries + j);
+            storeId(entries + kept, id); // kept <= j: an entry already read
             if constexpr (keepRemoved) {
-                removed[j - kept] = id;
+                storeId(removed + (j - kept), id);
             }
             kept += keep;
         };
@@ -2435,14 +2630,14 @@ private:
             if (mask == (1U << group) - 1) {
                 if (kept != j) {
                     for (std::size_t k = 0; k < group; ++k) {
-                        entries[kept + k] = entries[j + k];
+                        storeId(entries + kept + k, loadId(entries + j + k));
                     }
                 }
                 kept += group;
             } else if (mask == 0) {
                 if constexpr (keepRemoved) {
                     for (std::size_t k = 0; k < group; ++k) {
-                        removed[j - kept + k] = entries[j + k];
+                        storeId(removed + (j - kept + k), loadId(entries + j + k));
                     }
                 }
             } else {
@@ -2678,7 +2873,8 @@ public:
     // Allocates nothing.
     void finish(std::size_t kept, const Id* staged, std::size_t count, std::size_t removed) noexcept
     {
-        list_.resize(kept);
+        // erase, not resize: an id type need not be default-constructible.
+        list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(kept), list_.end());
         if (count <= smallAppend) {
             for (std::size_t i = 0; i < count; ++i) {
                 list_.push_back(staged[i]); // within capacity
@@ -2738,6 +2934,18 @@ bool inReport(const Report* report, const Id* candidates, std::size_t c) noexcep
     return report != nullptr && overlaps(report->ids.data(), report->ids.capacity(), candidates, c);
 }
 
+// Room on the stack for the scan's ids, left uninitialized: an id type need
+// not be default-constructible. Ids are trivially copyable, and are copied in
+// as bytes.
+template <class Id>
+class StackIds {
+public:
+    [[nodiscard]] Id* data() noexcept { return reinterpret_cast<Id*>(bytes_); }
+
+private:
+    alignas(Id) unsigned char bytes_[frameScanMaxCandidates * sizeof(Id)]; // NOLINT(*-c-arrays)
+};
+
 // The scan path: C <= frameScanMaxCandidates. Uses no table.
 template <class List, class Report>
 void scanFrame(
@@ -2746,7 +2954,7 @@ void scanFrame(
     using Id = typename List::value_type;
     // The compaction overwrites the list and the report while it still reads
     // the candidates: candidates taken from either are copied first.
-    std::array<Id, frameScanMaxCandidates> copy;
+    StackIds<Id> copy;
     if (overlaps(list.data(), list.size(), candidates, c) || inReport(report, candidates, c)) {
         std::memcpy(copy.data(), candidates, c * sizeof(Id));
         candidates = copy.data();
@@ -2754,25 +2962,25 @@ void scanFrame(
     const Id* const entries = list.data();
     const std::size_t b = list.size();
     // New ids are staged on the stack.
-    std::array<Id, frameScanMaxCandidates> stack;
+    StackIds<Id> stack;
     Id* const staged = stack.data();
     std::size_t count = 0;
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
         const Id id = candidates[i];
         if (!containsFrom(entries, b, listFrom, id) && findId(staged, count, id) == count) {
-            staged[count++] = id;
+            std::memcpy(static_cast<void*>(staged + count++), &id, sizeof(Id));
         }
     }
     // Copies of an id often stand together: the answer for the previous entry
     // is kept.
     std::size_t candidateFrom = 0;
     bool previousKept = false;
-    Id previous = 0;
-    const auto keep = [&](std::size_t j, Id id) {
-        if (j == 0 || id != previous) {
+    typename IdKey<Id>::Key previous {};
+    const auto keep = [&](std::size_t j, const Id& id) {
+        if (j == 0 || keyOf(id) != previous) {
             previousKept = containsFrom(candidates, c, candidateFrom, id);
-            previous = id;
+            previous = keyOf(id);
         }
         return previousKept;
     };
@@ -2901,17 +3109,6 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
 namespace detail {
-// Whether Id is an id type: integral, of 32 or 64 bits, not a character
-// type.
-template <class Id>
-inline constexpr bool isCharacter = (std::is_same_v<std::remove_cv_t<Id>, char32_t>)
-    || (std::is_same_v<std::remove_cv_t<Id>, wchar_t>);
-template <class Id>
-inline constexpr bool isIdType
-    = std::is_integral_v<Id> && (sizeof(Id) == 4 || sizeof(Id) == 8) && !isCharacter<Id>;
-template <class Id>
-inline constexpr bool isPlainType = !std::is_const_v<Id> && !std::is_volatile_v<Id>;
-
 // The element type of a contiguous range, through std::data.
 template <class Range>
 using RangeElement
@@ -2964,16 +3161,18 @@ using IdSpan = BasicIdSpan<std::int32_t>;
 // Who entered and who left in the last update that was given this report.
 // Kept from frame to frame, it keeps its memory and stops allocating. Its
 // memory comes from Allocator, rebound to Id.
-template <class Id, class Allocator = std::allocator<Id>>
+template <class IdType, class Allocator = std::allocator<IdType>>
 class BasicMembershipChanges {
-    static_assert(detail::isPlainType<Id>,
-        "the id type must not be const or volatile: BasicMembershipChanges<std::uint64_t>, "
-        "not BasicMembershipChanges<const std::uint64_t>");
-    static_assert(
-        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    // Each rule for the id type is a static_assert of its own
+    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
+    // here, so that nothing else fails to compile.
+    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
+    using Id = detail::ValidId<IdType>;
+    using CheckedAllocator
+        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
 
 public:
-    using id_type = Id;
+    using id_type = IdType;
     using allocator_type = Allocator;
 
     BasicMembershipChanges() = default;
@@ -3027,7 +3226,7 @@ public:
 
 private:
     friend struct detail::ReportAccess;
-    detail::ReportBuffer<Id, Allocator> buffer_;
+    detail::ReportBuffer<Id, CheckedAllocator> buffer_;
 };
 
 using MembershipChanges = BasicMembershipChanges<std::int32_t>;
@@ -3036,8 +3235,7 @@ namespace detail {
 // The report's array, for the update that fills it.
 struct ReportAccess {
     template <class Id, class Allocator>
-    static ReportBuffer<Id, Allocator>* buffer(
-        BasicMembershipChanges<Id, Allocator>* changes) noexcept
+    static auto* buffer(BasicMembershipChanges<Id, Allocator>* changes) noexcept
     {
         return changes != nullptr ? &changes->buffer_ : nullptr;
     }
@@ -3046,16 +3244,18 @@ struct ReportAccess {
 
 // The frame update for ids of type Id; its scratch memory comes from
 // Allocator, rebound to what each array holds.
-template <class Id, class Allocator = std::allocator<Id>>
+template <class IdType, class Allocator = std::allocator<IdType>>
 class BasicFrameUpdater {
-    static_assert(detail::isPlainType<Id>,
-        "the id type must not be const or volatile: BasicFrameUpdater<std::uint64_t>, not "
-        "BasicFrameUpdater<const std::uint64_t>");
-    static_assert(
-        !detail::isPlainType<Id> || detail::isIdType<Id>, "ids are integers of 32 or 64 bits");
+    // Each rule for the id type is a static_assert of its own
+    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
+    // here, so that nothing else fails to compile.
+    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
+    using Id = detail::ValidId<IdType>;
+    using CheckedAllocator
+        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
 
 public:
-    using id_type = Id;
+    using id_type = IdType;
     using allocator_type = Allocator;
 
     BasicFrameUpdater() = default;
@@ -3167,7 +3367,7 @@ public:
     }
 
 private:
-    using Table = detail::BasicFlatTable<Id, Allocator>;
+    using Table = detail::BasicFlatTable<Id, CheckedAllocator>;
     using NoReport = detail::ReportBuffer<Id, std::allocator<Id>>;
 
     static constexpr NoReport* noReport() noexcept { return nullptr; }
@@ -3220,7 +3420,7 @@ private:
     void run(std::vector<Id, ListAllocator>& list, const Id* candidates, std::size_t count,
         detail::ReportBuffer<Id, ReportAllocator>* report)
     {
-        if constexpr (detail::isCompiled<Id, Allocator, ListAllocator, ReportAllocator>) {
+        if constexpr (detail::isCompiled<Id, CheckedAllocator, ListAllocator, ReportAllocator>) {
             detail::compiledFrameUpdate(table_, list, candidates, count, report);
         } else {
             detail::frameUpdate(table_, list, candidates, count, report,
