@@ -132,9 +132,7 @@ inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations
 
 // The rules, in order, each tested only where every rule before it holds.
 template <class Id>
-inline constexpr bool isObjectId
-    = !std::is_reference_v<
-          Id> && !std::is_void_v<Id> && !std::is_function_v<Id> && !std::is_array_v<Id>;
+inline constexpr bool isObjectId = std::is_object_v<Id> && !std::is_array_v<Id>;
 template <class Id>
 inline constexpr bool isPlainId
     = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
