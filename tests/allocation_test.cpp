@@ -846,9 +846,11 @@ TEST(AllocationFailure, EveryCombinationOfRoomCopiesAndAliasingFailsCleanly)
                                 Ids apart;
                             };
                             const auto prepare = [&](State& state) {
+                                // A warm table, too small for the update.
                                 Ids warm = fixtures::iota(1, 20);
-                                attack_boost::detail::frameUpdate(
-                                    state.table, warm, size.replacing.data(), 20, nullptr, path);
+                                const Ids warmCandidates = fixtures::iota(11, 30);
+                                attack_boost::detail::frameUpdate(state.table, warm,
+                                    warmCandidates.data(), warmCandidates.size(), nullptr, path);
                                 if (source == Source::theReport) {
                                     Ids empty;
                                     attack_boost::FrameUpdater().update(
