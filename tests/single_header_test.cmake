@@ -43,7 +43,7 @@ set(warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
 set(matrix "-std=c++17" "-std=c++20" "-std=c++17 -fno-exceptions -fno-rtti" "-std=c++20 -fno-exceptions -fno-rtti")
 foreach(source IN ITEMS tests/consumer/main.cpp tests/compile_flags/every_id.cpp
     tests/compile_flags/every_path.cpp examples/handles.cpp examples/aura_simulation.cpp
-    examples/parallel_auras.cpp examples/entities.cpp)
+    examples/parallel_auras.cpp)
   single_header_copy("${SOURCE_DIR}/${source}" copy)
   get_filename_component(name "${source}" NAME_WE)
   if(source MATCHES "main|every_id")

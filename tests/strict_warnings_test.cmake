@@ -1,6 +1,6 @@
 # Compiles each public header alone under the strict warning sets that
 # engines build with (strict_warning_sets.cmake), warnings as errors, and the
-# updater on every kind of id type (every_id.cpp, examples/entities.cpp):
+# updater on every kind of id type (every_kind.cpp, examples/entities.cpp):
 #   cmake -DCXX=<compiler> -DFAMILY=gcc|clang [-DSTDLIB=-stdlib=libc++] -DHEADERS=a,b,...
 #         -DSOURCE_DIR=... -DWORK_DIR=...
 #         -P strict_warnings_test.cmake
@@ -18,7 +18,7 @@ foreach(standard IN ITEMS 17 20)
     set(source "${SOURCE_DIR}/tests/standalone_${header}.cpp")
     run(${CXX} ${STDLIB} -std=c++${standard} ${strict_warnings} -Werror "-I${SOURCE_DIR}" -fsyntax-only "${source}")
   endforeach()
-  foreach(source IN ITEMS tests/compile_flags/every_id.cpp examples/entities.cpp)
+  foreach(source IN ITEMS tests/compile_flags/every_kind.cpp examples/entities.cpp)
     run(${CXX} ${STDLIB} -std=c++${standard} ${strict_warnings} -Werror "-I${SOURCE_DIR}" -fsyntax-only
       "${SOURCE_DIR}/${source}")
   endforeach()
