@@ -484,12 +484,16 @@ TEST(AllocationFailure, ReserveFailsExactlyPastTheLargestTable)
     constexpr std::size_t most = std::size_t {1} << 30U;
     const std::vector<std::tuple<std::size_t, std::size_t, bool>> cases {{most - 20, 20, true},
         {most - 19, 20, false}, {20, most - 20, true}, {20, most - 19, false}};
+    // Where std::size_t has 32 bits, no list holds 2^29 ids of 4 bytes: those
+    // sizes fail before the table is asked.
+    constexpr std::size_t mostListed = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(std::int32_t);
     for (const auto& [listed, candidates, asks] : cases) {
         SCOPED_TRACE("reserve(" + std::to_string(listed) + ", " + std::to_string(candidates) + ")");
         attack_boost::BasicFrameUpdater<std::int32_t, Refusing<std::int32_t>> updater;
         refusedRequests = 0;
         EXPECT_THROW(updater.reserve(listed, candidates), std::bad_alloc);
-        EXPECT_EQ(refusedRequests, asks ? 1U : 0U);
+        const bool fits = listed <= mostListed && candidates <= mostListed;
+        EXPECT_EQ(refusedRequests, asks && fits ? 1U : 0U);
     }
 }
 
@@ -968,13 +972,19 @@ TEST(Arena, BlocksAfterAMisalignedOffsetFitWithTheirPadding)
         auto* const first = static_cast<unsigned char*>(arena.allocate(c.first, 1));
         std::memset(first, 0xA5, c.first);
         const std::size_t left = arena.available();
+        // The cases assume a chunk whose room starts 8-aligned, as on 64-bit
+        // targets; where it does not (a 4-byte header), the padding is worked
+        // out from the addresses instead.
+        const auto start = reinterpret_cast<std::uintptr_t>(first);
+        const std::size_t pad = (8 - (start + c.first) % 8) % 8;
+        const bool fits = c.first + pad + c.second <= c.chunk;
         auto* const second = static_cast<unsigned char*>(arena.allocate(c.second, 8));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % 8, 0U);
         std::memset(second, 0x5A, c.second);
         EXPECT_LE(arena.available(), 2 * c.chunk + c.second + 8) << "the room left wrapped";
         const bool same = second > first && second < first + c.chunk;
-        EXPECT_EQ(same, c.sameChunk);
-        if (c.sameChunk) {
+        EXPECT_EQ(same, start % 8 == 0 ? c.sameChunk : fits);
+        if (same) {
             const auto padding = static_cast<std::size_t>(second - first) - c.first;
             EXPECT_EQ(arena.available(), left - padding - c.second);
         }
