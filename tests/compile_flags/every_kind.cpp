@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -84,30 +83,14 @@ Id idOf(std::size_t k)
     }
 }
 
-// value_type, allocate, deallocate, a converting constructor and equality:
-// everything else has a default.
-template <class T>
-struct Least {
-    using value_type = T;
-    Least() = default;
-    template <class U>
-    Least(const Least<U>& /*other*/) noexcept
-    {
-    }
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t /*n*/) noexcept { ::operator delete(p); }
-    bool operator==(const Least& /*other*/) const noexcept { return true; }
-    bool operator!=(const Least& /*other*/) const noexcept { return false; }
-};
-
 // n listed ids; the candidates every other one, then n new ones: the list
 // becomes the candidates, n / 2 of them kept, n entered, and n / 2 left.
-template <class Id, class Allocator>
+template <class Id>
 int wrongOnes(std::size_t n)
 {
-    attack_boost::BasicFrameUpdater<Id, Allocator> updater;
-    attack_boost::BasicMembershipChanges<Id, Allocator> changes;
-    std::vector<Id, Least<Id>> list;
+    attack_boost::BasicFrameUpdater<Id> updater;
+    attack_boost::BasicMembershipChanges<Id> changes;
+    std::vector<Id> list;
     std::vector<Id> candidates;
     for (std::size_t k = 0; k < n; ++k) {
         list.push_back(idOf<Id>(k));
@@ -131,11 +114,7 @@ int wrongOnes(std::size_t n)
 template <class Id>
 int wrongOnes()
 {
-    int wrong = 0;
-    for (const std::size_t n : {8U, 1000U}) { // the scan, the table
-        wrong += wrongOnes<Id, std::allocator<Id>>(n);
-    }
-    return wrong;
+    return wrongOnes<Id>(8) + wrongOnes<Id>(1000); // the scan, the table
 }
 
 } // namespace
