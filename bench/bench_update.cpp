@@ -4,8 +4,7 @@
 // steady game-loop frame.
 #include "../tests/path_updaters.hpp"
 #include "frame_jobs.hpp"
-#include "previous/attack_boost_fixed_v1.hpp"
-#include "previous/attack_boost_fixed_v1_1.hpp"
+#include "release_jobs.hpp"
 #include "shapes.hpp"
 #include "two_set_updater.hpp"
 
@@ -104,10 +103,6 @@ std::vector<Updater> updaters()
     std::vector<Updater> list {
         updater<AttackBoostDefective>("defective", {1, scanMaxN}),
         updater<AttackBoostFixed>("fixed"),
-        // Releases 1.0's and 1.1's AttackBoostFixed, at the sizes where they
-        // are compared.
-        updater<AttackBoostFixedV1>("previous", {2000, 256000}),
-        updater<AttackBoostFixedV1Point1>("previous_1_1", {2000, 256000}),
         // The paths forced, around where AttackBoostFixed switches.
         updater<FixedByScan>("scan_path", {1, 4096, false, true}),
         updater<FixedByIdentityHash>("hash_path", {1, 4096, false, true}),
@@ -115,6 +110,16 @@ std::vector<Updater> updaters()
         updater<TwoSetUpdater<std::unordered_set<std::int32_t>>>(
             "std_heap", {256, INT32_MAX, false}),
     };
+    // Releases 1.0's and 1.1's AttackBoostFixed, at the sizes where they are
+    // compared, where they were built from the history (release_jobs.hpp).
+    using release_jobs::Release;
+    if (release_jobs::built(Release::r1_0_0)) {
+        list.push_back(updater<release_jobs::FixedOf<Release::r1_0_0>>("previous", {2000, 256000}));
+    }
+    if (release_jobs::built(Release::r1_1_0)) {
+        list.push_back(
+            updater<release_jobs::FixedOf<Release::r1_1_0>>("previous_1_1", {2000, 256000}));
+    }
 #ifdef ATTACK_BOOST_BENCH_BOOST
     list.push_back(updater<TwoSetUpdater<boost::unordered_flat_set<std::int32_t>>>(
         "boost_flat", {256, INT32_MAX, false}));
@@ -422,6 +427,9 @@ int main(int argc, char** argv)
     benchmark::AddCustomContext("attack_boost_build_type", ATTACK_BOOST_BUILD_TYPE);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    if (const char* const why = release_jobs::leftOut()) {
+        std::fprintf(stderr, "%s\n", why);
     }
     const std::vector<Updater> list = updaters();
     const std::vector<FrameJobEntry> jobs = frameJobs();

@@ -3,7 +3,6 @@
 // same list and, where it reports, the same changes.
 // - FrameJob: FrameUpdater (BasicFrameUpdater of the id type), with or
 //   without the report;
-// - PreviousFrameJob: release 1.3.1's FrameUpdater, the same way;
 // - ClassJob: one of the two updater classes, kept, its list assigned;
 // - FlatSetsJob: the same job, list and report, on two flat hash sets kept
 //   across updates and cleared between them (boost::unordered_flat_set,
@@ -12,7 +11,7 @@
 //   for each candidate, whose success makes it new. Its report is two
 //   vectors, kept too.
 // - MarksJob: the same on one flat map of marks, as a careful user writes it
-//   (boost::unordered_flat_map, absl::flat_hash_map): reserved for B + C and
+//   (boost::unordered_flat_map, absl::flat_hash_map): grown for B + C (growFor) and
 //   cleared between updates; each listed id marked listed, with a pointer to
 //   its mark kept for the compaction (the map is not rehashed, so the
 //   pointers stay valid); each candidate marked, the ones it inserts new;
@@ -22,12 +21,11 @@
 // WideChanges 64-bit ones.
 #pragma once
 
-#include "previous/v1_3/frame_updater.hpp"
-
 #include <membership/frame_updater.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -48,23 +46,15 @@ using VectorChanges = BasicVectorChanges<std::int32_t>;
 struct Changes {
     using Id = std::int32_t;
     MembershipChanges frame;
-    attack_boost_v1_3::MembershipChanges previousFrame;
     VectorChanges vectors;
 
     [[nodiscard]] Ids entered() const
     {
-        if (!frame.entered().empty()) {
-            return frame.entered().toVector();
-        }
-        return previousFrame.entered().empty() ? vectors.entered
-                                               : previousFrame.entered().toVector();
+        return frame.entered().empty() ? vectors.entered : frame.entered().toVector();
     }
     [[nodiscard]] Ids left() const
     {
-        if (!frame.left().empty()) {
-            return frame.left().toVector();
-        }
-        return previousFrame.left().empty() ? vectors.left : previousFrame.left().toVector();
+        return frame.left().empty() ? vectors.left : frame.left().toVector();
     }
 };
 
@@ -77,6 +67,36 @@ struct WideChanges {
 
 template <class Id>
 using ChangesFor = std::conditional_t<sizeof(Id) == 4, Changes, WideChanges>;
+
+// An allocator that counts the bytes its copies hold, for the memory figures.
+template <class T>
+struct CountingAllocator {
+    using value_type = T;
+    std::shared_ptr<std::size_t> live = std::make_shared<std::size_t>(0);
+
+    CountingAllocator() = default;
+    template <class U>
+    // NOLINTNEXTLINE(google-explicit-constructor): allocators convert implicitly
+    CountingAllocator(const CountingAllocator<U>& other) noexcept
+        : live(other.live)
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        *live += n * sizeof(T);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        *live -= n * sizeof(T);
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const CountingAllocator<U>& other) const noexcept
+    {
+        return live == other.live;
+    }
+};
 
 template <bool report, class Id = std::int32_t>
 class FrameJob {
@@ -91,24 +111,15 @@ public:
         }
     }
 
-private:
-    attack_boost::BasicFrameUpdater<Id> updater_;
-};
-
-template <bool report>
-class PreviousFrameJob {
-public:
-    void run(Ids& list, const Ids& candidates, Changes& changes)
+    // The bytes that it and its report keep between updates.
+    template <class Report>
+    [[nodiscard]] std::size_t retainedBytes(const Report& changes) const noexcept
     {
-        if constexpr (report) {
-            updater_.update(list, candidates, changes.previousFrame);
-        } else {
-            updater_.update(list, candidates);
-        }
+        return updater_.retainedBytes() + (report ? changes.frame.retainedBytes() : 0);
     }
 
 private:
-    attack_boost_v1_3::FrameUpdater updater_;
+    attack_boost::BasicFrameUpdater<Id> updater_;
 };
 
 template <class Class>
@@ -125,6 +136,22 @@ private:
     Class updater_;
 };
 
+// Room for n entries without a rehash, the memory kept. Boost's reserve()
+// sets the table to the size it names, so a table reserved for each update's
+// size is reallocated whenever that size crosses a power of two, either way:
+// a careful user grows it only. Abseil's reserve() grows only.
+template <class Table>
+void growFor(Table& table, std::size_t n)
+{
+    if constexpr (requires { table.max_load(); }) {
+        if (table.max_load() < n) {
+            table.reserve(n);
+        }
+    } else {
+        table.reserve(n);
+    }
+}
+
 template <class Set>
 class FlatSetsJob {
 public:
@@ -135,10 +162,10 @@ public:
     {
         BasicVectorChanges<Id>& changes = report.vectors;
         candidateSet_.clear();
-        candidateSet_.reserve(candidates.size());
+        growFor(candidateSet_, candidates.size());
         candidateSet_.insert(candidates.begin(), candidates.end());
         listedSet_.clear();
-        listedSet_.reserve(list.size() + candidates.size());
+        growFor(listedSet_, list.size() + candidates.size());
         listedSet_.insert(list.begin(), list.end());
         changes.entered.clear();
         changes.left.clear();
@@ -176,7 +203,7 @@ public:
         constexpr std::uint8_t candidate = 2;
         BasicVectorChanges<Id>& changes = report.vectors;
         marks_.clear();
-        marks_.reserve(list.size() + candidates.size());
+        growFor(marks_, list.size() + candidates.size());
         markOf_.resize(list.size());
         changes.entered.clear();
         changes.left.clear();
@@ -204,6 +231,15 @@ public:
         }
         list.resize(kept);
         list.insert(list.end(), changes.entered.begin(), changes.entered.end());
+    }
+
+    // The bytes that it and its report keep between updates, where the
+    // map's allocator counts them (CountingAllocator).
+    template <class Report>
+    [[nodiscard]] std::size_t retainedBytes(const Report& report) const noexcept
+    {
+        return *marks_.get_allocator().live + markOf_.capacity() * sizeof(std::uint8_t*)
+            + (report.vectors.entered.capacity() + report.vectors.left.capacity()) * sizeof(Id);
     }
 
 private:

@@ -46,8 +46,18 @@ class FrameIds : public ::testing::Test {
 
 using id_kinds::idOf;
 
+// Built against the compiled library (FRAME_IDS_COMPILED_LIBRARY), the suite
+// runs on the integer ids that the library compiles, and on two other kinds,
+// a 4-byte enumeration and an 8-byte handle keyed by IdTraits, to show that
+// the others still instantiate the engines where they are called; the
+// header-only build runs every kind.
+#ifdef FRAME_IDS_COMPILED_LIBRARY
+using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
+    id_kinds::Entity, id_kinds::TaggedHandle>;
+#else
 using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
     id_kinds::Entity, id_kinds::ShapeId, id_kinds::UnitPointer, id_kinds::TaggedHandle>;
+#endif
 
 struct IdTypeNames {
     template <class T>

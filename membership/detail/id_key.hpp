@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector> // std::allocator: the ids' classes take it by default
 
 namespace attack_boost {
 
@@ -181,6 +182,18 @@ struct IdRules {
 // nothing but the rule's static_assert fails to compile.
 template <class Id>
 using ValidId = std::conditional_t<isValidId<Id>, Id, std::uint32_t>;
+
+// The types a class that takes ids of type IdType, and memory from Allocator,
+// works with: each rule checked, one static_assert each (IdRules), then Id,
+// IdType where it meets the rules or a placeholder, and the allocator to
+// match. A type that breaks a rule so gets that rule's one message, and
+// nothing else fails to compile.
+template <class IdType, class Allocator>
+struct CheckedIds {
+    using RulesChecked = decltype(IdRules<IdType> {});
+    using Id = ValidId<IdType>;
+    using IdAllocator = std::conditional_t<isValidId<IdType>, Allocator, std::allocator<Id>>;
+};
 
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI

@@ -39,6 +39,22 @@
 #define ATTACK_BOOST_ON_FAILURE(message) std::fprintf(stderr, "attack_boost: %s\n", message)
 #endif
 
+// Asks for the cache line of an address, to be written soon.
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
+#else
+#define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
+#endif
+
+// Tells the compiler which way a branch mostly goes, so that it lays the other
+// way out of line: (condition) == expected, both bools.
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_EXPECT(condition, expected)                                                   \
+    __builtin_expect(static_cast<long>(condition), static_cast<long>(expected))
+#else
+#define ATTACK_BOOST_EXPECT(condition, expected) (condition)
+#endif
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __declspec(noinline)
 #elif defined(__GNUC__) || defined(__clang__)

@@ -104,6 +104,22 @@
 #define ATTACK_BOOST_ON_FAILURE(message) std::fprintf(stderr, "attack_boost: %s\n", message)
 #endif
 
+// Asks for the cache line of an address, to be written soon.
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
+#else
+#define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
+#endif
+
+// Tells the compiler which way a branch mostly goes, so that it lays the other
+// way out of line: (condition) == expected, both bools.
+#if defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_EXPECT(condition, expected)                                                   \
+    __builtin_expect(static_cast<long>(condition), static_cast<long>(expected))
+#else
+#define ATTACK_BOOST_EXPECT(condition, expected) (condition)
+#endif
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __declspec(noinline)
 #elif defined(__GNUC__) || defined(__clang__)
@@ -208,6 +224,7 @@ constexpr unsigned countTrailingZeros(std::uint64_t value) noexcept
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector> // std::allocator: the ids' classes take it by default
 
 namespace attack_boost {
 
@@ -378,6 +395,18 @@ struct IdRules {
 // nothing but the rule's static_assert fails to compile.
 template <class Id>
 using ValidId = std::conditional_t<isValidId<Id>, Id, std::uint32_t>;
+
+// The types a class that takes ids of type IdType, and memory from Allocator,
+// works with: each rule checked, one static_assert each (IdRules), then Id,
+// IdType where it meets the rules or a placeholder, and the allocator to
+// match. A type that breaks a rule so gets that rule's one message, and
+// nothing else fails to compile.
+template <class IdType, class Allocator>
+struct CheckedIds {
+    using RulesChecked = decltype(IdRules<IdType> {});
+    using Id = ValidId<IdType>;
+    using IdAllocator = std::conditional_t<isValidId<IdType>, Allocator, std::allocator<Id>>;
+};
 
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
@@ -1724,137 +1753,16 @@ public:
 using attack_boost::AttackBoostFixed;
 // ---- end of membership/attack_boost_fixed.hpp
 
-// ---- membership/frame_updater.hpp
-// FrameUpdater: the membership update a game calls every frame. It updates the
-// caller's list, as AttackBoostFixed does, and reports who entered and who
-// left, so that the boost can be applied and taken off without a second pass.
-// BasicFrameUpdater<Id, Allocator> and BasicMembershipChanges<Id, Allocator>
-// do it for ids as engines type them, with their memory from an allocator of
-// the caller's: any trivially copyable Id of 4 or 8 bytes that is its bits
-// (integers, enumerations, object pointers, structs and classes without
-// padding), or any trivially copyable Id that names its key in a
-// specialization of attack_boost::IdTraits (detail/id_key.hpp). The list,
-// the candidates and the report hold Id values; nothing is converted.
-// FrameUpdater and MembershipChanges are those of std::int32_t and
-// std::allocator.
-//
-// Contract: the list afterwards is what AttackBoostFixed gives, entry for
-// entry: the entries it held whose id is a candidate, in their old order and
-// with their copies, then each candidate that was not listed, once, in the
-// order of its first occurrence. With a MembershipChanges, entered() gives the
-// ids appended, in that order, and left() the entries removed, in their old
-// order with their copies. Without one, no report is built. Two ids are the
-// same id when their keys are equal: all their bits (64-bit ids that differ
-// only in their high half are different ids), or the key IdTraits gives.
-//
-// Cost, for C candidates and B listed entries:
-// - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
-// - otherwise B + C operations on one flat open-addressing table, kept in
-//   the FrameUpdater from update to update and emptied by clearing a byte
-//   for each of its slots, 2 to 4 bytes per id of the update. Ids that
-//   collide in it are noticed within O(B + C) probes, and the table goes on
-//   with the bits above its index folded in, then, if need be, with a hash
-//   keyed by a secret drawn once per process and build setting: no choice of
-//   ids makes an update quadratic.
-// Memory, for M the largest B + C that a FrameUpdater has updated with the
-// table or been reserved for: the table, a power of two of slots below 4 M (16
-// at least), each an id and a byte of marks, plus half an id a slot for the
-// ids of its passes (7 bytes a slot for 32-bit ids, 13 for 64-bit), and 72
-// bytes: at most 28 M + 184 bytes for 32-bit ids (14 to 28 an id), 52 M +
-// 280 for 64-bit. A MembershipChanges keeps one array of entered and left
-// ids, under 2 M of them. retainedBytes() tells each.
-// Allocation: an update allocates only where something must grow: the table
-// for more ids than it has room for, the report for more entered and left ids
-// than it has room for, or the list. Each grows at least twice as large (the
-// list as push_back grows it), so sizes that drift from frame to frame soon
-// stop allocating, and reserve() sizes each up front: after
-// updater.reserve(B, C), changes.reserve(E, L) and list.reserve(S), no update
-// of at most B listed entries and C candidates that enters at most E ids,
-// leaves at most L and leaves the list at most S long allocates. Without a
-// report the scan path allocates nothing at all. Each object keeps its own
-// memory, from its own allocator (the list from the list's): nothing moves
-// from one FrameUpdater, report or list to another.
-//
-// Candidates are any contiguous ids of the updater's Id: pointer and count, a
-// std::vector of any allocator, a std::array, a C array, a std::span, a
-// braced list; and may be the list itself or part of it, or the entered() or
-// left() of the report the update fills. The list is a std::vector of Id with
-// any allocator.
-//
-// Failure: strong guarantee. If an allocation fails, std::bad_alloc (or what
-// the allocator throws) propagates and the list and the report are exactly as
-// they were: the same entries, the same capacity, the same data(). Built
-// without exceptions, an allocation failure ends the program, as in the
-// standard containers, and a size failure calls ATTACK_BOOST_ON_FAILURE
-// (detail/language.hpp).
-//
-// One thread at a time per FrameUpdater and per MembershipChanges, e.g. one of
-// each per aura, or one updater per thread; they share nothing but the
-// hash key, one per build setting linked into the process. A report read on another thread after
-// the update that filled it needs the synchronization any other data would (a join, a mutex). A
-// moved-from FrameUpdater or MembershipChanges is empty, its memory given back whatever the
-// allocators, and may be used again.
-//
-// Built with ATTACK_BOOST_COMPILED_LIB, the updates that use std::allocator
-// throughout call a library that compiles them once (detail/compiled.hpp);
-// other allocators instantiate the engines where they are called.
+// ---- membership/membership_changes.hpp
+// BasicMembershipChanges<Id, Allocator>: the report of who entered and who
+// left in the last FrameUpdater update that was given it (frame_updater.hpp,
+// which includes this header), and BasicIdSpan, the read-only view of its
+// ids. MembershipChanges and IdSpan are those of std::int32_t.
 
-// ---- membership/detail/frame_passes.hpp
-// FrameUpdater's update: the choice between its two paths, each with the
-// report of who entered and who left, and the step that writes the result into
-// the caller's list and report with the strong guarantee.
-//
-// - scan: for small updates, linear searches (scan.hpp), with the new ids
-//   staged on the stack: no table, and without a report no allocation;
-// - table: the flat table (flat_table.hpp), B + C operations.
-// Both paths first find everything out without writing to the caller's list
-// or report, then allocate whatever must grow, in buffers of their own, and
-// only then, with nothing left that can fail, compact the list in place,
-// append the new ids and fill the report. So a std::bad_alloc leaves the list
-// and the report exactly as they were, the list's capacity and data()
-// included.
-//
-// Each object keeps its own memory: the FrameUpdater its table, the report its
-// one array of entered and left ids, the list its buffer. Nothing is handed
-// from one to another, so an object shared by several others (a report given
-// to two updaters, an updater that serves several auras) keeps what its own
-// largest update needs, no more.
-//
-// When nothing can fail after the passes (the list has room for B + C, the
-// report for B + C ids) and the candidates are not in the report, the passes
-// stage the new ids straight into the report. Otherwise they stage them in the
-// table, and they are copied to the report at the end. The compaction, which
-// runs once nothing can fail any more, writes the removed entries straight
-// into the report, after the entered ones.
-
-// ---- membership/detail/flat_table.hpp
-// The flat-table engine of FrameUpdater: one open-addressing table that holds
-// both roles at once. Each id of an update has one slot, marked "listed" when
-// the list holds it and "candidate" when the candidates do, so an update is B
-// insertions of the listed entries and C of the candidates, B + C table
-// operations in all, and each listed entry remembers its slot for the
-// compaction.
-//
-// - The table is a power of two of slots, at most half full, probed
-//   linearly: a miss reads neighbouring slots of one cache line, not
-//   nodes scattered over the heap. A slot is the id alone, 4 or 8 bytes, and
-//   a byte of marks beside it in an array of their own: so the table of an
-//   update is small, and stays in the cache in a loop over many objects.
-// - The marks, a quarter of the ids' bytes for 32-bit ids, are cleared at the
-//   start of each update; the ids are never cleared, as an id counts only in
-//   a slot whose marks say it is taken. The memory is kept from update to
-//   update.
-// - Slots are found from the id itself: ids that games hand out in runs land
-//   in neighbouring slots and keep the locality of the list. Low bits that
-//   the ids do not differ in (aligned values, tag bits, the generation of
-//   handles), read off a sample of them, are rotated out of the index first.
-// - Every probe past an id's home slot is counted. Ids whose low bits repeat
-//   make the count run past a budget linear in B + C; the passes then start
-//   again with the bits above folded in, and, should those collide too, with
-//   a hash keyed by the process's secret (id_hash.hpp). Nothing is lost but
-//   the work done so far, which the budget bounds. The table keeps the hash
-//   it went on with for the next updates, and tries the identity again after
-//   a while.
+// ---- membership/detail/report_buffer.hpp
+// The memory of a report of who entered and who left (membership_changes.hpp):
+// one array from the report's allocator, which the update that fills it grows
+// and writes through ReportAccess.
 
 // ---- membership/detail/scratch_array.hpp
 // The scratch memory of FrameUpdater and of its report: a buffer of trivial
@@ -2068,654 +1976,13 @@ private:
 } // namespace attack_boost
 // ---- end of membership/detail/scratch_array.hpp
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <type_traits>
-
-#if defined(__GNUC__) || defined(__clang__)
-#define ATTACK_BOOST_PREFETCH(address) __builtin_prefetch(address, 1)
-#else
-#define ATTACK_BOOST_PREFETCH(address) static_cast<void>(address)
-#endif
-
-// Tells the compiler which way a branch mostly goes, so that it lays the other
-// way out of line: (condition) == expected, both bools.
-#if defined(__GNUC__) || defined(__clang__)
-#define ATTACK_BOOST_EXPECT(condition, expected)                                                   \
-    __builtin_expect(static_cast<long>(condition), static_cast<long>(expected))
-#else
-#define ATTACK_BOOST_EXPECT(condition, expected) (condition)
-#endif
-
-namespace attack_boost {
-inline namespace ATTACK_BOOST_ABI {
-namespace detail {
-
-// How ids find their slots, from the fastest to the safest.
-// - identity: the id's low bits, so that the ids of a run, which games hand
-//   out, fill neighbouring slots; after the low bits that the ids share are
-//   rotated out;
-// - folded: the same, shifted by a hash of the bits above, for ids whose low
-//   bits repeat: runs a multiple of the table's size apart, ranges of ids far
-//   apart;
-// - keyed: a hash keyed by the process's secret (id_hash.hpp, keyedSlot
-//   below), which no choice of ids defeats but by chance.
-enum class SlotHash { identity, folded, keyed };
-
-// The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
-// slots, from the key's two words: the id, xored with one word, times the
-// other (forced odd), its high half folded into the low by xor, times a fixed
-// odd constant, the top bits.
-// Two multiplications, and linear probing stays short on structured ids
-// (runs, progressions, multiples of a bucket count) under every key tried:
-// one multiplication alone, folded or not, piled them into long runs of
-// slots under about one key in two hundred.
-template <class Key>
-std::size_t keyedSlot(
-    Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
-{
-    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
-    h ^= h >> 32U;
-    h *= 0x9E3779B97F4A7C15U;
-    return narrowTo<std::size_t>(h >> (64U - bits));
-}
-
-// What the last update did with the table, for tests and the benchmark.
-struct TableReport {
-    SlotHash hash = SlotHash::identity; // the one that finished the update
-    unsigned escalations = 0; // passes given up as they ran past the budget
-    std::uint64_t probes = 0; // slots read past the home slots, all attempts
-    std::size_t slots = 0; // the table's size
-};
-
-// The table for ids of type Id, its memory from Allocator (rebound).
-template <class Id, class Allocator>
-class BasicFlatTable {
-    using Key = typename IdKey<Id>::Key; // its bits, or what IdTraits gives (id_key.hpp)
-    using Word = std::uint64_t; // the buffer's unit
-    static constexpr unsigned keyBits = 8 * sizeof(Key);
-
-    // A slot's byte of marks: 0 while empty; taken by a listed id, and then
-    // found among the candidates too, or taken by a new candidate. A type
-    // of its own, not a character type, which the compiler must assume may
-    // alias anything: each store to the marks would make it read the probe's
-    // fields again.
-    enum class Mark : unsigned char {};
-    static constexpr Mark listedMark {1};
-    static constexpr Mark listedAndCandidate {3};
-    static constexpr Mark newMark {5};
-    static constexpr unsigned candidateMark = 2;
-
-public:
-    BasicFlatTable() = default;
-    explicit BasicFlatTable(const Allocator& allocator) noexcept
-        : memory_(allocator)
-    {
-    }
-
-    // A table that had to leave the identity keeps the hash it went on with,
-    // and tries the identity again after this many updates, so that a burst
-    // of crafted ids does not cost the locality for good.
-    static constexpr unsigned updatesBeforeRetry = 64;
-
-    // Makes room for an update of `listed` entries and `candidates` ids, and
-    // sizes the table for it. The table's memory is one buffer: its slots'
-    // ids, a power of two of them, their marks, then room for half as many
-    // ids, which holds the slot of each listed entry, then the staged new
-    // ids: B + C in all. So it grows in one allocation, and at least doubles.
-    // Either succeeds or throws std::bad_alloc with the table as it was.
-    void prepare(std::size_t listed, std::size_t candidates)
-    {
-        bits_ = reserve(listed, candidates);
-    }
-
-    // The same room, for updates of at most that many of each; returns the
-    // table's index bits for them, and leaves the next update's alone.
-    unsigned reserve(std::size_t listed, std::size_t candidates)
-    {
-        // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
-        // a power of two, and never more than 2^31, so that a slot's index
-        // fits in 32 bits (a list that long would take 8 GiB of ids). Fuller
-        // tables cost more in probes, and in the branches they mispredict,
-        // than they save in cache.
-        constexpr std::size_t maxSlots = std::size_t {1} << 31U;
-        if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
-            throwBadAlloc("more ids than a table indexes (2^30)");
-        }
-        const std::size_t ids = listed + candidates;
-        std::size_t slots = 16;
-        unsigned bits = 4;
-        while (maxIds(slots) < ids) {
-            slots *= 2;
-            ++bits;
-        }
-        if (slots > slotCount()) {
-            memory_.reserveExactly(wordsFor(slots));
-        }
-        return bits;
-    }
-
-    void release() noexcept
-    {
-        memory_.release();
-        bits_ = 0;
-    }
-
-    [[nodiscard]] std::size_t retainedBytes() const noexcept
-    {
-        return memory_.capacity() * sizeof(Word);
-    }
-
-    [[nodiscard]] Allocator allocator() const noexcept { return Allocator(memory_.allocator()); }
-
-    // Where the passes stage the new ids of an update of b listed entries,
-    // when the caller has nowhere better: after the slots of the listed ones.
-    [[nodiscard]] Id* staging(std::size_t b) const noexcept
-    {
-        auto* const after = reinterpret_cast<unsigned char*>(slotIndices() + b);
-        const std::uintptr_t padding
-            = (std::uintptr_t {0} - reinterpret_cast<std::uintptr_t>(after)) & (alignof(Id) - 1);
-        return reinterpret_cast<Id*>(after + padding);
-    }
-
-    // The two insertion passes, after prepare(B, C): the listed entries, then
-    // the candidates, each new candidate staged once in order of first
-    // occurrence, to stageTo, which has room for C. Returns the number staged.
-    // Reads the list and the candidates only here, so that they may share
-    // storage; stageTo must not overlap the candidates, since the passes may
-    // start again and read them once more after staging.
-    // With startKeyed, the keyed hash is used from the start (for tests).
-    std::size_t insertAll(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
-        bool startKeyed, TableReport* report, Id* stageTo) noexcept
-    {
-        TableReport local;
-        local.slots = std::size_t {1} << bits_;
-        // Small tables stay in the first cache level whatever their ids, and
-        // their updates are short: the sample is not worth its time there.
-        rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate(list, b, candidates, c) : 0U;
-        // Budget: linear probing at half load reads about 1.5 slots past the
-        // home slot for a miss and 0.5 for a hit, whatever B and C are; four
-        // per operation is far above what honest ids need, and the 64 more
-        // keep a small update from giving up on a few collisions. More than
-        // 64 let 16 ids that all share one slot stay there, probing 300
-        // slots an update, which took longer than the scan.
-        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 64;
-        if (startKeyed) {
-            hash_ = SlotHash::keyed;
-            updatesSinceEscalation_ = 0;
-        } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
-            hash_ = SlotHash::identity;
-        }
-        std::size_t staged = 0;
-        for (;;) {
-            clearMarks();
-            std::uint64_t probes = 0;
-            bool done = true;
-            switch (hash_) {
-            case SlotHash::identity:
-                done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
-                           list, b, candidates, c, stageTo, budget, probes, staged)
-                                      : insertPasses<SlotHash::identity>(
-                                          list, b, candidates, c, stageTo, budget, probes, staged);
-                break;
-            case SlotHash::folded:
-                done = insertPasses<SlotHash::folded>(
-                    list, b, candidates, c, stageTo, budget, probes, staged);
-                break;
-            case SlotHash::keyed:
-                // No budget: with a secret key, no choice of ids makes the
-                // probes long but by chance.
-                static_cast<void>(insertPasses<SlotHash::keyed>(
-                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
-                break;
-            }
-            local.probes += probes;
-            if (done) {
-                break;
-            }
-            hash_ = hash_ == SlotHash::identity ? SlotHash::folded : SlotHash::keyed;
-            updatesSinceEscalation_ = 0;
-            ++local.escalations;
-        }
-        local.hash = hash_;
-        if (report != nullptr) {
-            *report = local;
-        }
-        return staged;
-    }
-
-    // The number of listed entries that are candidates, after insertAll, or
-    // unknownKept if an id repeats in the list: then isCandidate() tells.
-    static constexpr std::size_t unknownKept = SIZE_MAX;
-    [[nodiscard]] std::size_t keptEntries() const noexcept { return kept_; }
-
-    // Whether the listed entry at index j is a candidate, after insertAll.
-    [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
-    {
-        return (static_cast<unsigned>(marks()[slotIndices()[j]]) & candidateMark) != 0;
-    }
-
-    // Compacts entries[0, b), the list that insertAll was given, in place: the
-    // entries that are candidates stay, in order; returns their number. With
-    // keepRemoved, the others go in order to removed, which has room for b.
-    template <bool keepRemoved>
-    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
-    {
-        if (bits_ >= prefetchFromBits) {
-            return compact<keepRemoved, true>(entries, b, removed);
-        }
-        return compact<keepRemoved, false>(entries, b, removed);
-    }
-
-    // Hashes with this key instead of the process's, so that a test can try
-    // many keys in one process. The key must outlive the table's use of it.
-    void useKey(const HashKey& key) noexcept { key_ = &key; }
-
-private:
-    // The low bits to rotate out of the identity's index, read off 16 ids of
-    // the list and 16 of the candidates, at positions of no pattern, so that
-    // the sampled ids of a run differ in their low bits as others do. Bits
-    // that no sampled id differs in go: aligned values, tag bits, handles of
-    // one generation.
-    // So does a short field of a few varying bits under a run of constant
-    // ones: the generation of handles, with their index above it. What is
-    // left, the part that varies most, indexes the table. A wrong guess
-    // costs probes, which the budget bounds.
-    static unsigned lowBitsToRotate(
-        const Id* list, std::size_t b, const Id* candidates, std::size_t c) noexcept
-    {
-        if (b + c < 2) {
-            return 0;
-        }
-        const Key first = IdKey<Id>::of(b != 0 ? list[0] : candidates[0]);
-        Key differ = 0;
-        const auto sample = [&](const Id* ids, std::size_t n) {
-            for (unsigned k = 0; k < sampleCount && n != 0; ++k) {
-                const auto at
-                    = narrowTo<std::size_t>((std::uint64_t {samplePositions[k]} * n) >> 32U);
-                differ |= static_cast<Key>(IdKey<Id>::of(ids[at]) ^ first);
-            }
-        };
-        sample(list, b);
-        sample(candidates, c);
-        if (differ == 0) {
-            return 0;
-        }
-        const unsigned lowest = countTrailingZeros(differ);
-        const auto constantAbove = static_cast<Key>(~(differ >> lowest));
-        if (constantAbove == 0) { // every bit from the lowest up varies
-            return lowest;
-        }
-        const unsigned fieldEnd = lowest + countTrailingZeros(constantAbove);
-        if (fieldEnd >= keyBits || (differ >> fieldEnd) == 0) {
-            return lowest;
-        }
-        const unsigned next = fieldEnd + countTrailingZeros(differ >> fieldEnd);
-        return fieldEnd - lowest <= 4 && next - fieldEnd >= 4 ? next : lowest;
-    }
-
-    // The identity rotates only in tables of at least 1,024 slots.
-    static constexpr unsigned rotateFromBits = 10;
-
-    // Where lowBitsToRotate samples, as fractions of the length times 2^32:
-    // splitmix64's outputs for 1 to 16, high halves. Not the golden ratio's
-    // multiples:
-    // for some lengths (1,000 is one) those fall on even positions only, and
-    // a run of ids then looks as if its lowest bit never changed.
-    static constexpr unsigned sampleCount = 16;
-    static constexpr std::array<std::uint32_t, sampleCount> samplePositions {0x910A2DECU,
-        0x975835DEU, 0x1D0B14E4U, 0x6E73E372U, 0x63033B0CU, 0xBD64A5D9U, 0x63CBE1E4U, 0x9E5651B0U,
-        0xAEAF52FEU, 0x088712BEU, 0x50F5647DU, 0x943FF9FCU, 0xC4CA37B7U, 0x6AA9D614U, 0x875B9307U,
-        0x5DE186DCU};
-
-    // The largest number of ids for a table of `slots` slots: half.
-    static constexpr std::size_t maxIds(std::size_t slots) noexcept { return slots / 2; }
-
-    // The buffer, in words: the slots' ids; a gap of one cache line; a byte of
-    // marks for each slot; room for maxIds(slots) ids (each listed entry's
-    // slot, 4 bytes, then the staged ids), and a word for the staged ids'
-    // alignment. In 32nds of a word per slot, 4 sizeof(Key) + 4 + 2
-    // sizeof(Id), so that slotCount() can read the size back: 28 for 32-bit
-    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. Each part is whole
-    // words for the 16 slots of the smallest table and up.
-    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * sizeof(Id);
-    static constexpr std::size_t wordsFor(std::size_t slots) noexcept
-    {
-        return slots * thirtySecondsPerSlot / 32 + gap + 1;
-    }
-
-    // The marks start a cache line after the slots' ids: right after them, a
-    // power of two of bytes apart, the stores to one and the loads from the
-    // other met at addresses equal modulo 4 KiB, which the processor takes for
-    // a dependence: that cost 10% of an update of 2,000 ids here.
-    static constexpr std::size_t gap = 64 / sizeof(Word);
-
-    // The number of slots, read back from the buffer's size (wordsFor()), so
-    // that a moved-from table, whose buffer is gone, has none.
-    [[nodiscard]] std::size_t slotCount() const noexcept
-    {
-        return memory_.capacity() <= gap + 1
-            ? 0
-            : (memory_.capacity() - gap - 1) * 32 / thirtySecondsPerSlot;
-    }
-
-    [[nodiscard]] Key* keys() const noexcept { return reinterpret_cast<Key*>(memory_.data()); }
-
-    // A byte for each slot, after the slots' ids and the gap.
-    [[nodiscard]] Mark* marks() const noexcept
-    {
-        return reinterpret_cast<Mark*>(
-            memory_.data() + slotCount() * sizeof(Key) / sizeof(Word) + gap);
-    }
-
-    // The slot of each listed entry, an index below 2^31: right after the
-    // marks; the staged ids after them (staging()).
-    [[nodiscard]] std::uint32_t* slotIndices() const noexcept
-    {
-        return reinterpret_cast<std::uint32_t*>(marks() + slotCount());
-    }
-
-    // Empties the table of this update: a byte of marks for each of its slots.
-    void clearMarks() noexcept { std::memset(marks(), 0, std::size_t {1} << bits_); }
-
-    // The table as one update probes it, in locals: the stores to the slots
-    // could otherwise alias the members, and each probe would read them
-    // again. With
-    // rotates, the identity's index is taken after the id is rotated right by
-    // rotation bits (0 < rotation < 32).
-    template <SlotHash hash, bool rotates = false>
-    struct Probe {
-        Key* keys;
-        Mark* marks;
-        std::size_t mask;
-        unsigned bits;
-        std::uint64_t multiplier;
-        std::uint64_t increment;
-        unsigned rotation;
-
-        // The home slot of an id of key x.
-        [[nodiscard]] std::size_t home(Key x) const noexcept
-        {
-            if constexpr (hash == SlotHash::identity && rotates) {
-                return narrowTo<std::size_t>(
-                    static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
-            } else if constexpr (hash == SlotHash::identity) {
-                return narrowTo<std::size_t>(x & mask);
-            } else if constexpr (hash == SlotHash::folded && keyBits == 64) {
-                const std::uint64_t block = (x + (std::uint64_t {1} << (bits - 1))) >> bits;
-                const std::uint64_t shift = (block * 0x9E3779B97F4A7C15U) >> (64U - bits);
-                return narrowTo<std::size_t>((x + shift) & mask);
-            } else if constexpr (hash == SlotHash::folded) {
-                // Shifted by the Fibonacci hash of the table-sized block the
-                // id lies in: runs in different blocks land far apart, even
-                // when their distance is a multiple of the table's size.
-                // Block 0 is not shifted, and spans ids from minus half the
-                // table's size up, so a run from 1, or from a little below 0,
-                // keeps its slots in a row.
-                const std::uint32_t block = (x + (1U << (bits - 1))) >> bits;
-                const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
-                return (x + shift) & mask;
-            } else {
-                return keyedSlot(x, multiplier, increment, bits);
-            }
-        }
-
-        // Finds the slot of the id of this key, or takes the empty one where
-        // the probe ends; a candidate found there marks it, and counts in
-        // found the listed slots it marks first. Counts the slots read past
-        // the home slot; once they pass the budget, sets end to 0, which ends
-        // the caller's loop: the check costs nothing on the common path,
-        // where the home slot answers.
-        template <bool candidate>
-        std::size_t findOrClaim(Key key, std::uint64_t& probes, std::uint64_t budget,
-            std::size_t& end, bool& claimed, std::size_t& found) const noexcept
-        {
-            std::size_t i = home(key);
-            for (;;) {
-                // Listed ids are mostly new to the table, candidates mostly
-                // found: each pass keeps its common way in line.
-                const Mark mark = marks[i];
-                if (ATTACK_BOOST_EXPECT(mark == Mark {}, !candidate)) {
-                    marks[i] = candidate ? newMark : listedMark;
-                    keys[i] = key;
-                    claimed = true;
-                    return i;
-                }
-                if (keys[i] == key) {
-                    if constexpr (candidate) {
-                        found += mark == listedMark ? 1 : 0;
-                        marks[i] = listedAndCandidate;
-                    }
-                    claimed = false;
-                    return i;
-                }
-                i = (i + 1) & mask;
-                if (++probes > budget) {
-                    end = 0;
-                }
-            }
-        }
-    };
-
-    // Slots are prefetched this many operations ahead, in tables too large
-    // for the cache, so that many misses in main memory are under way at
-    // once: for random ids at 256,000 a distance of 64 took three quarters
-    // of the time of 8 here, and more gained nothing. Smaller tables are read
-    // without, as ids in runs read neighbouring slots anyway.
-    // - The identity prefetches from 2^16 slots.
-    // - The keyed hash, which places every id at random, from 2^18: below,
-    //   the table stays in the second cache level, and prefetching cost a
-    //   fifth at 20,000; above, it took a quarter to a third off at 256,000.
-    // - The folded hash never: it keeps a run's ids in neighbouring slots,
-    //   and prefetching took up to 1.6 times as long on runs far apart.
-    static constexpr std::size_t prefetchDistance = 64;
-    static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
-    static constexpr unsigned keyedPrefetchFromBits = 18;
-
-    template <SlotHash hash, bool rotates = false>
-    bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
-        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
-    {
-        if constexpr (hash == SlotHash::keyed) {
-            const HashKey& key = key_ != nullptr ? *key_ : secretKey();
-            multiplier_ = key.multiplier;
-            increment_ = key.increment;
-        }
-        const Probe<hash, rotates> probe {keys(), marks(), (std::size_t {1} << bits_) - 1, bits_,
-            multiplier_, increment_, rotation_};
-        if constexpr (hash != SlotHash::folded) {
-            if (bits_ >= (hash == SlotHash::keyed ? keyedPrefetchFromBits : prefetchFromBits)) {
-                return insertPasses<hash, rotates, true>(
-                    probe, list, b, candidates, c, stageTo, budget, probes, staged);
-            }
-        }
-        return insertPasses<hash, rotates, false>(
-            probe, list, b, candidates, c, stageTo, budget, probes, staged);
-    }
-
-    template <SlotHash hash, bool rotates, bool prefetch>
-    bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
-        const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
-        std::uint64_t& probeCount, std::size_t& staged) noexcept
-    {
-        // A copy of its own, which no store to an id can alias.
-        const Probe<hash, rotates> probe = tableProbe;
-        std::uint32_t* const slotOf = slotIndices();
-        std::uint64_t probes = 0;
-        bool claimed = false;
-        std::size_t claims = 0; // by the listed entries: b unless an id repeats
-        std::size_t found = 0;
-        std::size_t end = b;
-        for (std::size_t j = 0; j < end; ++j) {
-            if constexpr (prefetch) {
-                // Here, not in a function of the probe's: g++ 12 took such a
-                // function, which only prefetches, for one without effects,
-                // and dropped its calls in the folded and keyed passes.
-                if (j + prefetchDistance < b) {
-                    const std::size_t ahead = probe.home(IdKey<Id>::of(list[j + prefetchDistance]));
-                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
-                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
-                }
-            }
-            slotOf[j] = static_cast<std::uint32_t>(probe.template findOrClaim<false>(
-                IdKey<Id>::of(list[j]), probes, budget, end, claimed, found));
-            claims += claimed ? 1 : 0;
-        }
-        Id* const out = stageTo;
-        std::size_t count = 0;
-        end = probes > budget ? 0 : c;
-        for (std::size_t i = 0; i < end; ++i) {
-            if constexpr (prefetch) {
-                if (i + prefetchDistance < c) {
-                    const std::size_t ahead
-                        = probe.home(IdKey<Id>::of(candidates[i + prefetchDistance]));
-                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
-                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
-                }
-            }
-            const IdWord<Id> id = loadId(candidates + i);
-            probe.template findOrClaim<true>(
-                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
-            if (claimed) {
-                storeId(out + count++, id);
-            }
-        }
-        probeCount = probes;
-        staged = count;
-        // Each listed slot found is one entry that stays, if no id repeats.
-        kept_ = claims == b ? found : unknownKept;
-        return probes <= budget;
-    }
-
-    // Entries are compacted in groups: a group whose entries all stay, or all
-    // go, as most do in a game's frame, costs one store stream, not two, and
-    // none at all while nothing before it has gone.
-    static constexpr std::size_t group = 8;
-
-    template <bool keepRemoved, bool prefetch>
-    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
-    {
-        const Mark* const marked = marks();
-        const std::uint32_t* const slotOf = slotIndices();
-        const auto keeps = [&](std::size_t j) {
-            return (static_cast<unsigned>(marked[slotOf[j]]) & candidateMark) >> 1U;
-        };
-        // Branch-free: which entries stay follows no pattern the processor
-        // could predict. j - kept entries went before this one: its place in
-        // removed if it goes, overwritten by the next one if it stays.
-        std::size_t kept = 0;
-        const auto move = [&](std::size_t j, unsigned keep) {
-            const IdWord<Id> id = loadId(entries + j);
-            storeId(entries + kept, id); // kept <= j: an entry already read
-            if constexpr (keepRemoved) {
-                storeId(removed + (j - kept), id);
-            }
-            kept += keep;
-        };
-        std::size_t j = 0;
-        for (; j + group <= b; j += group) {
-            if constexpr (prefetch) {
-                for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
-                    ATTACK_BOOST_PREFETCH(marked + slotOf[j + k + prefetchDistance]);
-                }
-            }
-            unsigned mask = 0;
-            for (std::size_t k = 0; k < group; ++k) {
-                mask |= keeps(j + k) << k;
-            }
-            if (mask == (1U << group) - 1) {
-                if (kept != j) {
-                    for (std::size_t k = 0; k < group; ++k) {
-                        storeId(entries + kept + k, loadId(entries + j + k));
-                    }
-                }
-                kept += group;
-            } else if (mask == 0) {
-                if constexpr (keepRemoved) {
-                    for (std::size_t k = 0; k < group; ++k) {
-                        storeId(removed + (j - kept + k), loadId(entries + j + k));
-                    }
-                }
-            } else {
-                for (std::size_t k = 0; k < group; ++k) {
-                    move(j + k, (mask >> k) & 1U);
-                }
-            }
-        }
-        for (; j < b; ++j) {
-            move(j, keeps(j));
-        }
-        if constexpr (!keepRemoved) {
-            static_cast<void>(removed);
-        }
-        return kept;
-    }
-
-    // The slots' ids, their marks, then half as many ids: the slot
-    // of each listed entry, an index below 2^31, then the staged new ids.
-    ScratchArray<Word, Allocator> memory_;
-    const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
-    std::uint64_t multiplier_ = 0;
-    std::uint64_t increment_ = 0;
-    unsigned bits_ = 0;
-    std::size_t kept_ = 0; // keptEntries()
-    SlotHash hash_ = SlotHash::identity;
-    unsigned updatesSinceEscalation_ = 0;
-    unsigned rotation_ = 0; // of the ids, for the identity, in this update
-};
-
-using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;
-
-} // namespace detail
-} // namespace ATTACK_BOOST_ABI
-} // namespace attack_boost
-// ---- end of membership/detail/flat_table.hpp
-
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <new>
 #include <utility>
-#include <vector>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
-
-enum class FramePath { scan, table, keyedTable };
-
-// The scan's staging is on the stack, so it takes at most this many candidates.
-inline constexpr std::size_t frameScanMaxCandidates = 128;
-
-// The scan path is taken while its worst case, C (2B + C) comparisons, is at
-// most 16 comparisons per table operation, B + C: a table operation costs a
-// few nanoseconds, a comparison a fraction of one.
-inline constexpr std::uint64_t frameScanComparisonsPerOperation = 16;
-
-constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) noexcept
-{
-    const std::uint64_t c = candidates;
-    const std::uint64_t b = listed;
-    if (c > frameScanMaxCandidates) {
-        return FramePath::table;
-    }
-    // Where the product below could wrap: for C <= 8 the scan's line holds
-    // whatever B is, and for more candidates it fails long before.
-    if (b > std::uint64_t {1} << 48U) {
-        return c <= 8 ? FramePath::scan : FramePath::table;
-    }
-    return c * (2 * b + c) <= frameScanComparisonsPerOperation * (b + c) ? FramePath::scan
-                                                                         : FramePath::table;
-}
-
-// What an update did, for tests and the benchmark.
-struct FrameReport {
-    FramePath path = FramePath::scan;
-    TableReport table;
-};
 
 // Gives FrameUpdater the array of a MembershipChanges.
 struct ReportAccess;
@@ -2773,6 +2040,1035 @@ struct ReportBuffer {
     // Room for `changed` ids, the report kept: strong guarantee.
     void reserve(std::size_t changed) { ids.reserveExactly(changed, entered + left); }
 };
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/report_buffer.hpp
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+
+// A read-only view of ids, valid until the next update that fills them. It is
+// a contiguous range, so under C++20 std::span<const Id> takes it as it is.
+template <class Id>
+class BasicIdSpan {
+public:
+    constexpr BasicIdSpan() noexcept = default;
+    constexpr BasicIdSpan(const Id* data, std::size_t size) noexcept
+        : data_(data)
+        , size_(size)
+    {
+    }
+
+    [[nodiscard]] constexpr const Id* data() const noexcept { return data_; }
+    [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] constexpr bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] constexpr const Id* begin() const noexcept { return data_; }
+    [[nodiscard]] constexpr const Id* end() const noexcept { return data_ + size_; }
+    constexpr const Id& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+    // A copy, for code that wants a vector.
+    [[nodiscard]] std::vector<Id> toVector() const { return {begin(), end()}; }
+
+private:
+    const Id* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+using IdSpan = BasicIdSpan<std::int32_t>;
+
+// Who entered and who left in the last update that was given this report.
+// Kept from frame to frame, it keeps its memory and stops allocating. Its
+// memory comes from Allocator, rebound to Id.
+template <class IdType, class Allocator = std::allocator<IdType>>
+class BasicMembershipChanges {
+    // The id type's rules, checked (detail/id_key.hpp).
+    using Checked = detail::CheckedIds<IdType, Allocator>;
+    using Id = typename Checked::Id;
+    using CheckedAllocator = typename Checked::IdAllocator;
+
+public:
+    using id_type = IdType;
+    using allocator_type = Allocator;
+
+    BasicMembershipChanges() = default;
+    explicit BasicMembershipChanges(const Allocator& allocator) noexcept
+        : buffer_(allocator)
+    {
+    }
+
+    // The ids appended to the list, in order of first occurrence.
+    [[nodiscard]] BasicIdSpan<Id> entered() const noexcept
+    {
+        return {buffer_.ids.data(), buffer_.entered};
+    }
+    // The entries removed from the list, in its old order, copies included.
+    [[nodiscard]] BasicIdSpan<Id> left() const noexcept
+    {
+        return {buffer_.ids.data() + buffer_.entered, buffer_.left};
+    }
+
+    // Room for an update that enters up to `entered` ids and removes up to
+    // `left` entries, so that it allocates nothing. Keeps the report; like
+    // std::vector::reserve, it may move it, and then the views taken before
+    // are no longer valid. Strong guarantee.
+    void reserve(std::size_t entered, std::size_t left)
+    {
+        // One more than both, which the compaction may write past the last
+        // removed entry (detail::reportRoom).
+        if (entered >= SIZE_MAX - left) {
+            detail::throwBadAlloc("a report reserve larger than memory");
+        }
+        buffer_.reserve(entered + left + 1);
+    }
+
+    // Gives the report's memory back, and empties it.
+    void releaseMemory() noexcept
+    {
+        buffer_.ids.release();
+        buffer_.entered = 0;
+        buffer_.left = 0;
+    }
+
+    [[nodiscard]] std::size_t retainedBytes() const noexcept
+    {
+        return buffer_.ids.capacity() * sizeof(Id);
+    }
+
+    [[nodiscard]] Allocator get_allocator() const noexcept // NOLINT(readability-identifier-naming)
+    {
+        return Allocator(buffer_.ids.allocator());
+    }
+
+private:
+    friend struct detail::ReportAccess;
+    detail::ReportBuffer<Id, CheckedAllocator> buffer_;
+};
+
+using MembershipChanges = BasicMembershipChanges<std::int32_t>;
+
+namespace detail {
+// The report's array, for the update that fills it.
+struct ReportAccess {
+    template <class Id, class Allocator>
+    static auto* buffer(BasicMembershipChanges<Id, Allocator>* changes) noexcept
+    {
+        return changes != nullptr ? &changes->buffer_ : nullptr;
+    }
+};
+} // namespace detail
+
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/membership_changes.hpp
+
+// ---- membership/frame_updater.hpp
+// FrameUpdater: the membership update a game calls every frame. It updates the
+// caller's list, as AttackBoostFixed does, and reports who entered and who
+// left, so that the boost can be applied and taken off without a second pass.
+// BasicFrameUpdater<Id, Allocator> and BasicMembershipChanges<Id, Allocator>
+// do it for ids as engines type them, with their memory from an allocator of
+// the caller's: any trivially copyable Id of 4 or 8 bytes that is its bits
+// (integers, enumerations, object pointers, structs and classes without
+// padding), or any trivially copyable Id that names its key in a
+// specialization of attack_boost::IdTraits (detail/id_key.hpp). The list,
+// the candidates and the report hold Id values; nothing is converted.
+// FrameUpdater and MembershipChanges are those of std::int32_t and
+// std::allocator.
+//
+// Contract: the list afterwards is what AttackBoostFixed gives, entry for
+// entry: the entries it held whose id is a candidate, in their old order and
+// with their copies, then each candidate that was not listed, once, in the
+// order of its first occurrence. With a MembershipChanges, entered() gives the
+// ids appended, in that order, and left() the entries removed, in their old
+// order with their copies. Without one, no report is built. Two ids are the
+// same id when their keys are equal: all their bits (64-bit ids that differ
+// only in their high half are different ids), or the key IdTraits gives.
+//
+// Cost, for C candidates and B listed entries:
+// - small updates, C (2B + C) <= 16 (B + C) and C <= 128: linear scans;
+// - otherwise B + C operations on one flat open-addressing table, kept in
+//   the FrameUpdater from update to update and emptied by clearing a byte
+//   for each of its slots, 2 to 4 bytes per id of the update. Ids that
+//   collide in it are noticed within O(B + C) probes, and the table goes on
+//   with the bits above its index folded in, then, if need be, with a hash
+//   keyed by a secret drawn once per process and build setting: no choice of
+//   ids makes an update quadratic.
+// Memory, for M the largest B + C that a FrameUpdater has updated with the
+// table or been reserved for: the table, a power of two of slots below 4 M (16
+// at least), each an id and a byte of marks, plus half an id a slot for the
+// ids of its passes (7 bytes a slot for 32-bit ids, 13 for 64-bit), and 72
+// bytes: at most 28 M + 184 bytes for 32-bit ids (14 to 28 an id), 52 M +
+// 280 for 64-bit. A MembershipChanges keeps one array of entered and left
+// ids, under 2 M of them. retainedBytes() tells each.
+// Allocation: an update allocates only where something must grow: the table
+// for more ids than it has room for, the report for more entered and left ids
+// than it has room for, or the list. Each grows at least twice as large (the
+// list as push_back grows it), so sizes that drift from frame to frame soon
+// stop allocating, and reserve() sizes each up front: after
+// updater.reserve(B, C), changes.reserve(E, L) and list.reserve(S), no update
+// of at most B listed entries and C candidates that enters at most E ids,
+// leaves at most L and leaves the list at most S long allocates. Without a
+// report the scan path allocates nothing at all. Each object keeps its own
+// memory, from its own allocator (the list from the list's): nothing moves
+// from one FrameUpdater, report or list to another.
+//
+// Candidates are any contiguous ids of the updater's Id: pointer and count, a
+// std::vector of any allocator, a std::array, a C array, a std::span, a
+// braced list; and may be the list itself or part of it, or the entered() or
+// left() of the report the update fills. The list is a std::vector of Id with
+// any allocator.
+//
+// Failure: strong guarantee. If an allocation fails, std::bad_alloc (or what
+// the allocator throws) propagates and the list and the report are exactly as
+// they were: the same entries, the same capacity, the same data(). Built
+// without exceptions, an allocation failure ends the program, as in the
+// standard containers, and a size failure calls ATTACK_BOOST_ON_FAILURE
+// (detail/language.hpp).
+//
+// One thread at a time per FrameUpdater and per MembershipChanges, e.g. one of
+// each per aura, or one updater per thread; they share nothing but the
+// hash key, one per build setting linked into the process. A report read on another thread after
+// the update that filled it needs the synchronization any other data would (a join, a mutex). A
+// moved-from FrameUpdater or MembershipChanges is empty, its memory given back whatever the
+// allocators, and may be used again.
+//
+// Built with ATTACK_BOOST_COMPILED_LIB, the updates that use std::allocator
+// throughout call a library that compiles them once (detail/compiled.hpp);
+// other allocators instantiate the engines where they are called.
+
+// ---- membership/detail/frame_passes.hpp
+// FrameUpdater's update: the choice between its two paths, each with the
+// report of who entered and who left, and the step that writes the result into
+// the caller's list and report with the strong guarantee.
+//
+// - scan: for small updates, linear searches (scan.hpp), with the new ids
+//   staged on the stack: no table, and without a report no allocation;
+// - table: the flat table (flat_table.hpp), B + C operations.
+// Both paths first find everything out without writing to the caller's list
+// or report, then allocate whatever must grow, in buffers of their own, and
+// only then, with nothing left that can fail, compact the list in place,
+// append the new ids and fill the report. So a std::bad_alloc leaves the list
+// and the report exactly as they were, the list's capacity and data()
+// included.
+//
+// The scan is in frame_scan.hpp, the table path in frame_table.hpp, and the
+// allocation step that both end with in frame_commit.hpp.
+
+// ---- membership/detail/flat_table.hpp
+// The flat-table engine of FrameUpdater: one open-addressing table that holds
+// both roles at once. Each id of an update has one slot, marked "listed" when
+// the list holds it and "candidate" when the candidates do, so an update is B
+// insertions of the listed entries and C of the candidates, B + C table
+// operations in all, and each listed entry remembers its slot for the
+// compaction.
+//
+// - The table is a power of two of slots, at most half full, probed
+//   linearly: a miss reads neighbouring slots of one cache line, not
+//   nodes scattered over the heap. A slot is the id alone, 4 or 8 bytes, and
+//   a byte of marks beside it in an array of their own: so the table of an
+//   update is small, and stays in the cache in a loop over many objects.
+// - The marks, a quarter of the ids' bytes for 32-bit ids, are cleared at the
+//   start of each update; the ids are never cleared, as an id counts only in
+//   a slot whose marks say it is taken. The memory is kept from update to
+//   update.
+// - Slots are found from the id itself (slot_hash.hpp).
+// - Every probe past an id's home slot is counted. Ids whose low bits repeat
+//   make the count run past a budget linear in B + C; the passes then start
+//   again with the bits above folded in, and, should those collide too, with
+//   a hash keyed by the process's secret (id_hash.hpp). Nothing is lost but
+//   the work done so far, which the budget bounds. The table keeps the hash
+//   it went on with for the next updates, and tries the identity again after
+//   a while.
+
+// ---- membership/detail/slot_hash.hpp
+// How an id finds its slot in the flat table (flat_table.hpp), from the
+// fastest way to the safest. Slots are found from the id itself: ids that
+// games hand out in runs land in neighbouring slots and keep the locality of
+// the list. Low bits that the ids do not differ in (aligned values, tag bits,
+// the generation of handles), read off a sample of them, are rotated out of
+// the index first. Ids whose low bits repeat go on with the bits above folded
+// in, and, should those collide too, with a hash keyed by the process's
+// secret; the table escalates from one to the next when its probes run past
+// their budget.
+
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// How ids find their slots, from the fastest to the safest.
+// - identity: the id's low bits, so that the ids of a run, which games hand
+//   out, fill neighbouring slots; after the low bits that the ids share are
+//   rotated out;
+// - folded: the same, shifted by a hash of the bits above, for ids whose low
+//   bits repeat: runs a multiple of the table's size apart, ranges of ids far
+//   apart;
+// - keyed: a hash keyed by the process's secret (id_hash.hpp, keyedSlot
+//   below), which no choice of ids defeats but by chance.
+enum class SlotHash { identity, folded, keyed };
+
+// The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
+// slots, from the key's two words: the id, xored with one word, times the
+// other (forced odd), its high half folded into the low by xor, times a fixed
+// odd constant, the top bits.
+// Two multiplications, and linear probing stays short on structured ids
+// (runs, progressions, multiples of a bucket count) under every key tried:
+// one multiplication alone, folded or not, piled them into long runs of
+// slots under about one key in two hundred.
+template <class Key>
+std::size_t keyedSlot(
+    Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
+{
+    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
+    h ^= h >> 32U;
+    h *= 0x9E3779B97F4A7C15U;
+    return narrowTo<std::size_t>(h >> (64U - bits));
+}
+
+// The home slot of an id of key x in a table of 2^bits slots (mask, its
+// size less one), by the given slot function: with rotates, the identity's
+// index is taken after the key is rotated right by rotation bits
+// (0 < rotation < the key's width); the keyed hash uses the key's two words.
+template <SlotHash hash, bool rotates, class Key>
+std::size_t homeSlot(Key x, std::size_t mask, unsigned bits, std::uint64_t multiplier,
+    std::uint64_t increment, unsigned rotation) noexcept
+{
+    constexpr unsigned keyBits = 8 * sizeof(Key);
+    if constexpr (hash == SlotHash::identity && rotates) {
+        return narrowTo<std::size_t>(
+            static_cast<Key>((x >> rotation) | (x << (keyBits - rotation))) & mask);
+    } else if constexpr (hash == SlotHash::identity) {
+        return narrowTo<std::size_t>(x & mask);
+    } else if constexpr (hash == SlotHash::folded && keyBits == 64) {
+        const std::uint64_t block = (x + (std::uint64_t {1} << (bits - 1))) >> bits;
+        const std::uint64_t shift = (block * 0x9E3779B97F4A7C15U) >> (64U - bits);
+        return narrowTo<std::size_t>((x + shift) & mask);
+    } else if constexpr (hash == SlotHash::folded) {
+        // Shifted by the Fibonacci hash of the table-sized block the
+        // id lies in: runs in different blocks land far apart, even
+        // when their distance is a multiple of the table's size.
+        // Block 0 is not shifted, and spans ids from minus half the
+        // table's size up, so a run from 1, or from a little below 0,
+        // keeps its slots in a row.
+        const std::uint32_t block = (x + (1U << (bits - 1))) >> bits;
+        const std::uint32_t shift = (block * 0x9E3779B1U) >> (32U - bits);
+        return (x + shift) & mask;
+    } else {
+        return keyedSlot(x, multiplier, increment, bits);
+    }
+}
+
+// The identity rotates only in tables of at least 1,024 slots.
+inline constexpr unsigned rotateFromBits = 10;
+
+// Where lowBitsToRotate samples, as fractions of the length times 2^32:
+// splitmix64's outputs for 1 to 16, high halves. Not the golden ratio's
+// multiples:
+// for some lengths (1,000 is one) those fall on even positions only, and
+// a run of ids then looks as if its lowest bit never changed.
+inline constexpr unsigned rotationSampleCount = 16;
+inline constexpr std::array<std::uint32_t, rotationSampleCount> rotationSamplePositions {
+    0x910A2DECU, 0x975835DEU, 0x1D0B14E4U, 0x6E73E372U, 0x63033B0CU, 0xBD64A5D9U, 0x63CBE1E4U,
+    0x9E5651B0U, 0xAEAF52FEU, 0x088712BEU, 0x50F5647DU, 0x943FF9FCU, 0xC4CA37B7U, 0x6AA9D614U,
+    0x875B9307U, 0x5DE186DCU};
+
+// The low bits to rotate out of the identity's index, read off 16 ids of
+// the list and 16 of the candidates, at positions of no pattern, so that
+// the sampled ids of a run differ in their low bits as others do. Bits
+// that no sampled id differs in go: aligned values, tag bits, handles of
+// one generation.
+// So does a short field of a few varying bits under a run of constant
+// ones: the generation of handles, with their index above it. What is
+// left, the part that varies most, indexes the table. A wrong guess
+// costs probes, which the budget bounds.
+template <class Id>
+unsigned lowBitsToRotate(
+    const Id* list, std::size_t b, const Id* candidates, std::size_t c) noexcept
+{
+    using Key = typename IdKey<Id>::Key;
+    constexpr unsigned keyBits = 8 * sizeof(Key);
+    if (b + c < 2) {
+        return 0;
+    }
+    const Key first = IdKey<Id>::of(b != 0 ? list[0] : candidates[0]);
+    Key differ = 0;
+    const auto sample = [&](const Id* ids, std::size_t n) {
+        for (unsigned k = 0; k < rotationSampleCount && n != 0; ++k) {
+            const auto at
+                = narrowTo<std::size_t>((std::uint64_t {rotationSamplePositions[k]} * n) >> 32U);
+            differ |= static_cast<Key>(IdKey<Id>::of(ids[at]) ^ first);
+        }
+    };
+    sample(list, b);
+    sample(candidates, c);
+    if (differ == 0) {
+        return 0;
+    }
+    const unsigned lowest = countTrailingZeros(differ);
+    const auto constantAbove = static_cast<Key>(~(differ >> lowest));
+    if (constantAbove == 0) { // every bit from the lowest up varies
+        return lowest;
+    }
+    const unsigned fieldEnd = lowest + countTrailingZeros(constantAbove);
+    if (fieldEnd >= keyBits || (differ >> fieldEnd) == 0) {
+        return lowest;
+    }
+    const unsigned next = fieldEnd + countTrailingZeros(differ >> fieldEnd);
+    return fieldEnd - lowest <= 4 && next - fieldEnd >= 4 ? next : lowest;
+}
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/slot_hash.hpp
+// ---- membership/detail/table_compaction.hpp
+// The flat table's compaction (flat_table.hpp): once nothing can fail any
+// more, the listed entries that the passes found among the candidates stay in
+// place, in order, and the others go to the report.
+
+// ---- membership/detail/table_probe.hpp
+// One probe of the flat table (flat_table.hpp): an id's home slot by the
+// table's slot function (slot_hash.hpp), then the slots after it, until the
+// id's own slot or an empty one, which it takes; and the marks that say which
+// role of the update each slot holds.
+
+
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// A slot's byte of marks: 0 while empty; taken by a listed id, and then
+// found among the candidates too, or taken by a new candidate. A type
+// of its own, not a character type, which the compiler must assume may
+// alias anything: each store to the marks would make it read the probe's
+// fields again.
+enum class SlotMark : unsigned char {};
+inline constexpr SlotMark listedMark {1};
+inline constexpr SlotMark listedAndCandidate {3};
+inline constexpr SlotMark newMark {5};
+inline constexpr unsigned candidateMark = 2;
+
+// Slots are prefetched this many operations ahead where a table is too large
+// for the cache (flat_table.hpp says where), so that many misses in main
+// memory are under way at once: for random ids at 256,000 a distance of 64
+// took three quarters of the time of 8 here, and more gained nothing.
+inline constexpr std::size_t prefetchDistance = 64;
+
+// The table as one update probes it, in locals: the stores to the slots
+// could otherwise alias the members, and each probe would read them
+// again. With
+// rotates, the identity's index is taken after the id is rotated right by
+// rotation bits (0 < rotation < 32).
+template <class Key, SlotHash hash, bool rotates = false>
+struct TableProbe {
+    Key* keys;
+    SlotMark* marks;
+    std::size_t mask;
+    unsigned bits;
+    std::uint64_t multiplier;
+    std::uint64_t increment;
+    unsigned rotation;
+
+    // The home slot of an id of key x (slot_hash.hpp).
+    [[nodiscard]] std::size_t home(Key x) const noexcept
+    {
+        return homeSlot<hash, rotates>(x, mask, bits, multiplier, increment, rotation);
+    }
+
+    // Finds the slot of the id of this key, or takes the empty one where
+    // the probe ends; a candidate found there marks it, and counts in
+    // found the listed slots it marks first. Counts the slots read past
+    // the home slot; once they pass the budget, sets end to 0, which ends
+    // the caller's loop: the check costs nothing on the common path,
+    // where the home slot answers.
+    template <bool candidate>
+    std::size_t findOrClaim(Key key, std::uint64_t& probes, std::uint64_t budget, std::size_t& end,
+        bool& claimed, std::size_t& found) const noexcept
+    {
+        std::size_t i = home(key);
+        for (;;) {
+            // Listed ids are mostly new to the table, candidates mostly
+            // found: each pass keeps its common way in line.
+            const SlotMark mark = marks[i];
+            if (ATTACK_BOOST_EXPECT(mark == SlotMark {}, !candidate)) {
+                marks[i] = candidate ? newMark : listedMark;
+                keys[i] = key;
+                claimed = true;
+                return i;
+            }
+            if (keys[i] == key) {
+                if constexpr (candidate) {
+                    found += mark == listedMark ? 1 : 0;
+                    marks[i] = listedAndCandidate;
+                }
+                claimed = false;
+                return i;
+            }
+            i = (i + 1) & mask;
+            if (++probes > budget) {
+                end = 0;
+            }
+        }
+    }
+};
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/table_probe.hpp
+
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// In tables too large for the cache, entries are compacted in groups: a
+// group whose entries all stay, or all go, costs one store stream, not
+// two, and none at all while nothing before it has gone. In smaller
+// ones, every entry goes the branch-free way: whether a group of 8 all
+// stays is itself a coin toss where one entry in twenty changes, and its
+// mispredictions cost more than the stores they save; without the groups
+// a game loop's auras of 20 to 200 ids took 8% less time.
+inline constexpr std::size_t compactionGroup = 8;
+
+// Compacts entries[0, b) in place after the passes, marked[slotOf[j]] the
+// marks of entry j's slot: the entries that are candidates stay, in order;
+// returns their number. With keepRemoved, the others go in order to removed,
+// which has room for them and, while any entry stays, one more: the
+// branch-free way writes each entry where the next removed one would go.
+// With prefetch, the marks are prefetched ahead.
+template <bool keepRemoved, bool prefetch, class Id>
+std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMark* marked,
+    const std::uint32_t* slotOf) noexcept
+{
+    constexpr std::size_t group = compactionGroup;
+    const auto keeps = [&](std::size_t j) {
+        return (static_cast<unsigned>(marked[slotOf[j]]) & candidateMark) >> 1U;
+    };
+    // Branch-free: which entries stay follows no pattern the processor
+    // could predict. j - kept entries went before this one: its place in
+    // removed if it goes, overwritten by the next one if it stays.
+    std::size_t kept = 0;
+    const auto move = [&](std::size_t j, unsigned keep) {
+        const IdWord<Id> id = loadId(entries + j);
+        storeId(entries + kept, id); // kept <= j: an entry already read
+        if constexpr (keepRemoved) {
+            storeId(removed + (j - kept), id);
+        }
+        kept += keep;
+    };
+    std::size_t j = 0;
+    for (; prefetch && j + group <= b; j += group) {
+        if constexpr (prefetch) {
+            for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
+                ATTACK_BOOST_PREFETCH(marked + slotOf[j + k + prefetchDistance]);
+            }
+        }
+        unsigned mask = 0;
+        for (std::size_t k = 0; k < group; ++k) {
+            mask |= keeps(j + k) << k;
+        }
+        if (mask == (1U << group) - 1) {
+            if (kept != j) {
+                for (std::size_t k = 0; k < group; ++k) {
+                    storeId(entries + kept + k, loadId(entries + j + k));
+                }
+            }
+            kept += group;
+        } else if (mask == 0) {
+            if constexpr (keepRemoved) {
+                for (std::size_t k = 0; k < group; ++k) {
+                    storeId(removed + (j - kept + k), loadId(entries + j + k));
+                }
+            }
+        } else {
+            for (std::size_t k = 0; k < group; ++k) {
+                move(j + k, (mask >> k) & 1U);
+            }
+        }
+    }
+    for (; j < b; ++j) {
+        move(j, keeps(j));
+    }
+    if constexpr (!keepRemoved) {
+        static_cast<void>(removed);
+    }
+    return kept;
+}
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/table_compaction.hpp
+// ---- membership/detail/table_memory.hpp
+// The flat table's memory (flat_table.hpp): one buffer from the caller's
+// allocator that holds the slots' ids, a byte of marks for each slot, the
+// slot of each listed entry and the staged new ids, laid out so that its size
+// alone says how many slots it has. It grows in one allocation and keeps its
+// memory from update to update.
+
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// The buffer of a table of Key slots for ids of type Id, with a Mark (a byte)
+// per slot, from Allocator (rebound).
+template <class Key, class Id, class Mark, class Allocator>
+class TableMemory {
+    using Word = std::uint64_t; // the buffer's unit
+
+public:
+    TableMemory() = default;
+    explicit TableMemory(const Allocator& allocator) noexcept
+        : memory_(allocator)
+    {
+    }
+
+    // Room for updates of at most `listed` entries and `candidates` ids; returns
+    // the table's index bits for them. Either succeeds or throws
+    // std::bad_alloc with the buffer as it was.
+    unsigned reserve(std::size_t listed, std::size_t candidates)
+    {
+        // At most half full, whatever the ids: 2 (B + C) slots, rounded up to
+        // a power of two, and never more than 2^31, so that a slot's index
+        // fits in 32 bits (a list that long would take 8 GiB of ids). Fuller
+        // tables cost more in probes, and in the branches they mispredict,
+        // than they save in cache.
+        constexpr std::size_t maxSlots = std::size_t {1} << 31U;
+        if (listed > maxSlots || candidates > maxSlots || listed + candidates > maxSlots / 2) {
+            throwBadAlloc("more ids than a table indexes (2^30)");
+        }
+        const std::size_t ids = listed + candidates;
+        std::size_t slots = 16;
+        unsigned bits = 4;
+        while (maxIds(slots) < ids) {
+            slots *= 2;
+            ++bits;
+        }
+        if (slots > slotCount()) {
+            memory_.reserveExactly(wordsFor(slots));
+        }
+        return bits;
+    }
+
+    void release() noexcept { memory_.release(); }
+
+    [[nodiscard]] std::size_t retainedBytes() const noexcept
+    {
+        return memory_.capacity() * sizeof(Word);
+    }
+
+    [[nodiscard]] Allocator allocator() const noexcept { return Allocator(memory_.allocator()); }
+
+    // Where the passes stage the new ids of an update of b listed entries:
+    // after the slots of the listed ones, aligned for Id.
+    [[nodiscard]] Id* staging(std::size_t b) const noexcept
+    {
+        auto* const after = reinterpret_cast<unsigned char*>(slotIndices() + b);
+        const std::uintptr_t padding
+            = (std::uintptr_t {0} - reinterpret_cast<std::uintptr_t>(after)) & (alignof(Id) - 1);
+        return reinterpret_cast<Id*>(after + padding);
+    }
+
+    // The number of slots, read back from the buffer's size (wordsFor()), so
+    // that a moved-from table, whose buffer is gone, has none.
+    [[nodiscard]] std::size_t slotCount() const noexcept
+    {
+        return memory_.capacity() <= gap + 1
+            ? 0
+            : (memory_.capacity() - gap - 1) * 32 / thirtySecondsPerSlot;
+    }
+
+    [[nodiscard]] Key* keys() const noexcept { return reinterpret_cast<Key*>(memory_.data()); }
+
+    // A byte for each slot, after the slots' ids and the gap.
+    [[nodiscard]] Mark* marks() const noexcept
+    {
+        return reinterpret_cast<Mark*>(
+            memory_.data() + slotCount() * sizeof(Key) / sizeof(Word) + gap);
+    }
+
+    // The slot of each listed entry, an index below 2^31: right after the
+    // marks; the staged ids after them (staging()).
+    [[nodiscard]] std::uint32_t* slotIndices() const noexcept
+    {
+        return reinterpret_cast<std::uint32_t*>(marks() + slotCount());
+    }
+
+    // Empties a table of 2^bits slots: a byte of marks for each.
+    void clearMarks(unsigned bits) const noexcept
+    {
+        std::memset(static_cast<void*>(marks()), 0, std::size_t {1} << bits);
+    }
+
+private:
+    // The largest number of ids for a table of `slots` slots: half.
+    static constexpr std::size_t maxIds(std::size_t slots) noexcept { return slots / 2; }
+
+    // The buffer, in words: the slots' ids; a gap of one cache line; a byte of
+    // marks for each slot; room for maxIds(slots) ids (each listed entry's
+    // slot, 4 bytes, then the staged ids), and a word for the staged ids'
+    // alignment. In 32nds of a word per slot, 4 sizeof(Key) + 4 + 2
+    // sizeof(Id), so that slotCount() can read the size back: 28 for 32-bit
+    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. Each part is whole
+    // words for the 16 slots of the smallest table and up.
+    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * sizeof(Id);
+    static constexpr std::size_t wordsFor(std::size_t slots) noexcept
+    {
+        return slots * thirtySecondsPerSlot / 32 + gap + 1;
+    }
+
+    // The marks start a cache line after the slots' ids: right after them, a
+    // power of two of bytes apart, the stores to one and the loads from the
+    // other met at addresses equal modulo 4 KiB, which the processor takes for
+    // a dependence: that cost 10% of an update of 2,000 ids here.
+    static constexpr std::size_t gap = 64 / sizeof(Word);
+
+    ScratchArray<Word, Allocator> memory_;
+};
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/table_memory.hpp
+
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// What the last update did with the table, for tests and the benchmark.
+struct TableReport {
+    SlotHash hash = SlotHash::identity; // the one that finished the update
+    unsigned escalations = 0; // passes given up as they ran past the budget
+    std::uint64_t probes = 0; // slots read past the home slots, all attempts
+    std::size_t slots = 0; // the table's size
+};
+
+// The table for ids of type Id, its memory from Allocator (rebound).
+template <class Id, class Allocator>
+class BasicFlatTable {
+    using Key = typename IdKey<Id>::Key; // its bits, or what IdTraits gives (id_key.hpp)
+
+    using Mark = SlotMark; // table_probe.hpp
+
+public:
+    BasicFlatTable() = default;
+    explicit BasicFlatTable(const Allocator& allocator) noexcept
+        : memory_(allocator)
+    {
+    }
+
+    // A table that had to leave the identity keeps the hash it went on with,
+    // and tries the identity again after this many updates, so that a burst
+    // of crafted ids does not cost the locality for good.
+    static constexpr unsigned updatesBeforeRetry = 64;
+
+    // Makes room for an update of `listed` entries and `candidates` ids, and
+    // sizes the table for it. The table's memory is one buffer: its slots'
+    // ids, a power of two of them, their marks, then room for half as many
+    // ids, which holds the slot of each listed entry, then the staged new
+    // ids: B + C in all. So it grows in one allocation, and at least doubles.
+    // Either succeeds or throws std::bad_alloc with the table as it was.
+    void prepare(std::size_t listed, std::size_t candidates)
+    {
+        bits_ = reserve(listed, candidates);
+    }
+
+    // The same room, for updates of at most that many of each; returns the
+    // table's index bits for them, and leaves the next update's alone.
+    unsigned reserve(std::size_t listed, std::size_t candidates)
+    {
+        return memory_.reserve(listed, candidates);
+    }
+
+    void release() noexcept
+    {
+        memory_.release();
+        bits_ = 0;
+    }
+
+    [[nodiscard]] std::size_t retainedBytes() const noexcept { return memory_.retainedBytes(); }
+
+    [[nodiscard]] Allocator allocator() const noexcept { return memory_.allocator(); }
+
+    // Where the passes stage the new ids of an update of b listed entries,
+    // when the caller has nowhere better: after the slots of the listed ones.
+    [[nodiscard]] Id* staging(std::size_t b) const noexcept { return memory_.staging(b); }
+
+    // The two insertion passes, after prepare(B, C): the listed entries, then
+    // the candidates, each new candidate staged once in order of first
+    // occurrence, to stageTo, which has room for C. Returns the number staged.
+    // Reads the list and the candidates only here, so that they may share
+    // storage; stageTo must not overlap the candidates, since the passes may
+    // start again and read them once more after staging.
+    // With startKeyed, the keyed hash is used from the start (for tests).
+    std::size_t insertAll(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        bool startKeyed, TableReport* report, Id* stageTo) noexcept
+    {
+        TableReport local;
+        local.slots = std::size_t {1} << bits_;
+        // Small tables stay in the first cache level whatever their ids, and
+        // their updates are short: the sample is not worth its time there.
+        rotation_ = bits_ >= rotateFromBits ? lowBitsToRotate<Id>(list, b, candidates, c) : 0U;
+        // Budget: linear probing at half load reads about 1.5 slots past the
+        // home slot for a miss and 0.5 for a hit, whatever B and C are; four
+        // per operation is far above what honest ids need, and the 64 more
+        // keep a small update from giving up on a few collisions. More than
+        // 64 let 16 ids that all share one slot stay there, probing 300
+        // slots an update, which took longer than the scan.
+        const std::uint64_t budget = 4 * (std::uint64_t {b} + c) + 64;
+        if (startKeyed) {
+            hash_ = SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+        } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
+            hash_ = SlotHash::identity;
+        }
+        std::size_t staged = 0;
+        // A table that the passes do not prefetch fits in the second cache
+        // level: all its ids' lines are asked for at once here, so that
+        // after a loop over many other objects their misses overlap instead
+        // of coming one probe at a time. That took a sixth off the game
+        // loop's cold frames, and costs a few nanoseconds where the lines
+        // are in the cache.
+        if (bits_ < prefetchFromBits) {
+            const auto* const bytes = reinterpret_cast<const unsigned char*>(memory_.keys());
+            const std::size_t size = sizeof(Key) << bits_;
+            for (std::size_t at = 0; at < size; at += 64) {
+                ATTACK_BOOST_PREFETCH(bytes + at);
+            }
+        }
+        for (;;) {
+            memory_.clearMarks(bits_);
+            std::uint64_t probes = 0;
+            bool done = true;
+            switch (hash_) {
+            case SlotHash::identity:
+                done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
+                           list, b, candidates, c, stageTo, budget, probes, staged)
+                                      : insertPasses<SlotHash::identity>(
+                                          list, b, candidates, c, stageTo, budget, probes, staged);
+                break;
+            case SlotHash::folded:
+                done = insertPasses<SlotHash::folded>(
+                    list, b, candidates, c, stageTo, budget, probes, staged);
+                break;
+            case SlotHash::keyed:
+                // No budget: with a secret key, no choice of ids makes the
+                // probes long but by chance.
+                static_cast<void>(insertPasses<SlotHash::keyed>(
+                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
+                break;
+            }
+            local.probes += probes;
+            if (done) {
+                break;
+            }
+            hash_ = hash_ == SlotHash::identity ? SlotHash::folded : SlotHash::keyed;
+            updatesSinceEscalation_ = 0;
+            ++local.escalations;
+        }
+        local.hash = hash_;
+        if (report != nullptr) {
+            *report = local;
+        }
+        return staged;
+    }
+
+    // The number of listed entries that are candidates, after insertAll, or
+    // unknownKept if an id repeats in the list: then isCandidate() tells.
+    static constexpr std::size_t unknownKept = SIZE_MAX;
+    [[nodiscard]] std::size_t keptEntries() const noexcept { return kept_; }
+
+    // Whether the listed entry at index j is a candidate, after insertAll.
+    [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
+    {
+        return (static_cast<unsigned>(memory_.marks()[memory_.slotIndices()[j]]) & candidateMark)
+            != 0;
+    }
+
+    // Compacts entries[0, b), the list that insertAll was given, in place: the
+    // entries that are candidates stay, in order; returns their number. With
+    // keepRemoved, the others go in order to removed, which has room for b.
+    template <bool keepRemoved>
+    std::size_t compact(Id* entries, std::size_t b, Id* removed) noexcept
+    {
+        if (bits_ >= prefetchFromBits) {
+            return compactEntries<keepRemoved, true>(
+                entries, b, removed, memory_.marks(), memory_.slotIndices());
+        }
+        return compactEntries<keepRemoved, false>(
+            entries, b, removed, memory_.marks(), memory_.slotIndices());
+    }
+
+    // Hashes with this key instead of the process's, so that a test can try
+    // many keys in one process. The key must outlive the table's use of it.
+    void useKey(const HashKey& key) noexcept { key_ = &key; }
+
+private:
+    // The table as one update probes it, in locals (table_probe.hpp).
+    template <SlotHash hash, bool rotates = false>
+    using Probe = TableProbe<Key, hash, rotates>;
+
+    // Slots are prefetched this many operations ahead, in tables too large
+    // for the cache, so that many misses in main memory are under way at
+    // once: for random ids at 256,000 a distance of 64 took three quarters
+    // of the time of 8 here, and more gained nothing. Smaller tables are read
+    // without, as ids in runs read neighbouring slots anyway.
+    // - The identity prefetches from 2^16 slots.
+    // - The keyed hash, which places every id at random, from 2^18: below,
+    //   the table stays in the second cache level, and prefetching cost a
+    //   fifth at 20,000; above, it took a quarter to a third off at 256,000.
+    // - The folded hash never: it keeps a run's ids in neighbouring slots,
+    //   and prefetching took up to 1.6 times as long on runs far apart.
+    static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
+    static constexpr unsigned keyedPrefetchFromBits = 18;
+
+    template <SlotHash hash, bool rotates = false>
+    bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
+        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+    {
+        if constexpr (hash == SlotHash::keyed) {
+            const HashKey& key = key_ != nullptr ? *key_ : secretKey();
+            multiplier_ = key.multiplier;
+            increment_ = key.increment;
+        }
+        const Probe<hash, rotates> probe {memory_.keys(), memory_.marks(),
+            (std::size_t {1} << bits_) - 1, bits_, multiplier_, increment_, rotation_};
+        if constexpr (hash != SlotHash::folded) {
+            if (bits_ >= (hash == SlotHash::keyed ? keyedPrefetchFromBits : prefetchFromBits)) {
+                return insertPasses<hash, rotates, true>(
+                    probe, list, b, candidates, c, stageTo, budget, probes, staged);
+            }
+        }
+        return insertPasses<hash, rotates, false>(
+            probe, list, b, candidates, c, stageTo, budget, probes, staged);
+    }
+
+    template <SlotHash hash, bool rotates, bool prefetch>
+    bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
+        const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
+        std::uint64_t& probeCount, std::size_t& staged) noexcept
+    {
+        // A copy of its own, which no store to an id can alias.
+        const Probe<hash, rotates> probe = tableProbe;
+        std::uint32_t* const slotOf = memory_.slotIndices();
+        std::uint64_t probes = 0;
+        bool claimed = false;
+        std::size_t claims = 0; // by the listed entries: b unless an id repeats
+        std::size_t found = 0;
+        std::size_t end = b;
+        for (std::size_t j = 0; j < end; ++j) {
+            if constexpr (prefetch) {
+                // Here, not in a function of the probe's: g++ 12 took such a
+                // function, which only prefetches, for one without effects,
+                // and dropped its calls in the folded and keyed passes.
+                if (j + prefetchDistance < b) {
+                    const std::size_t ahead = probe.home(IdKey<Id>::of(list[j + prefetchDistance]));
+                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
+                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
+                }
+            }
+            slotOf[j] = static_cast<std::uint32_t>(probe.template findOrClaim<false>(
+                IdKey<Id>::of(list[j]), probes, budget, end, claimed, found));
+            claims += claimed ? 1 : 0;
+        }
+        Id* const out = stageTo;
+        std::size_t count = 0;
+        end = probes > budget ? 0 : c;
+        for (std::size_t i = 0; i < end; ++i) {
+            if constexpr (prefetch) {
+                if (i + prefetchDistance < c) {
+                    const std::size_t ahead
+                        = probe.home(IdKey<Id>::of(candidates[i + prefetchDistance]));
+                    ATTACK_BOOST_PREFETCH(probe.keys + ahead);
+                    ATTACK_BOOST_PREFETCH(probe.marks + ahead);
+                }
+            }
+            const IdWord<Id> id = loadId(candidates + i);
+            probe.template findOrClaim<true>(
+                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
+            if (claimed) {
+                storeId(out + count++, id);
+            }
+        }
+        probeCount = probes;
+        staged = count;
+        // Each listed slot found is one entry that stays, if no id repeats.
+        kept_ = claims == b ? found : unknownKept;
+        return probes <= budget;
+    }
+
+    // The slots' ids, their marks, then half as many ids: the slot
+    // of each listed entry, an index below 2^31, then the staged new ids.
+    TableMemory<Key, Id, Mark, Allocator> memory_;
+    const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
+    std::uint64_t multiplier_ = 0;
+    std::uint64_t increment_ = 0;
+    unsigned bits_ = 0;
+    std::size_t kept_ = 0; // keptEntries()
+    SlotHash hash_ = SlotHash::identity;
+    unsigned updatesSinceEscalation_ = 0;
+    unsigned rotation_ = 0; // of the ids, for the identity, in this update
+};
+
+using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/flat_table.hpp
+// ---- membership/detail/frame_scan.hpp
+// FrameUpdater's scan path, for small updates: linear searches (scan.hpp) over
+// the list and the candidates, the new ids staged on the stack; no table, and
+// without a report no allocation.
+
+// ---- membership/detail/frame_commit.hpp
+// The step of FrameUpdater's update that makes every allocation its result
+// needs, in buffers of its own, before anything visible changes, and then,
+// allocating nothing, writes the result into the caller's list and report.
+//
+// Each object keeps its own memory: the FrameUpdater its table, the report its
+// one array of entered and left ids, the list its buffer. Nothing is handed
+// from one to another, so an object shared by several others (a report given
+// to two updaters, an updater that serves several auras) keeps what its own
+// largest update needs, no more.
+
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
 
 // A value made only when needed, from arguments known then: the report's
 // grown buffer, whose allocator, the report's, need not be default-
@@ -2932,6 +3228,21 @@ bool inReport(const Report* report, const Id* candidates, std::size_t c) noexcep
     return report != nullptr && overlaps(report->ids.data(), report->ids.capacity(), candidates, c);
 }
 
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/frame_commit.hpp
+
+#include <cstddef>
+#include <cstring>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// The scan's staging is on the stack, so it takes at most this many candidates.
+inline constexpr std::size_t frameScanMaxCandidates = 128;
+
 // Room on the stack for the scan's ids, left uninitialized: an id type need
 // not be default-constructible. Ids are trivially copyable, and are copied in
 // as bytes.
@@ -2964,12 +3275,21 @@ void scanFrame(
     Id* const staged = stack.data();
     std::size_t count = 0;
     std::size_t listFrom = 0;
+    // g++ 12 at -O3 takes the search of the first count staged ids, none at
+    // first, for a read of the whole uninitialized stack room.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     for (std::size_t i = 0; i < c; ++i) {
         const Id id = candidates[i];
         if (!containsFrom(entries, b, listFrom, id) && findId(staged, count, id) == count) {
             std::memcpy(static_cast<void*>(staged + count++), &id, sizeof(Id));
         }
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     // Copies of an id often stand together: the answer for the previous entry
     // is kept.
     std::size_t candidateFrom = 0;
@@ -3013,6 +3333,28 @@ void scanFrame(
     }
     commit.finish(keptCount, staged, count, removedCount);
 }
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/frame_scan.hpp
+// ---- membership/detail/frame_table.hpp
+// FrameUpdater's table path: the flat table's passes (flat_table.hpp), the
+// allocation step (frame_commit.hpp), then the compaction.
+//
+// When nothing can fail after the passes (the list has room for B + C, the
+// report for B + C ids) and the candidates are not in the report, the passes
+// stage the new ids straight into the report. Otherwise they stage them in the
+// table, and they are copied to the report at the end. The compaction, which
+// runs once nothing can fail any more, writes the removed entries straight
+// into the report, after the entered ones.
+
+
+#include <cstddef>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
 
 // The table path.
 template <class Table, class List, class Report>
@@ -3061,6 +3403,48 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
         commit.finish(table.template compact<false>(list.data(), b, nullptr), stageTo, count, 0);
     }
 }
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/frame_table.hpp
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+enum class FramePath { scan, table, keyedTable };
+
+// The scan path is taken while its worst case, C (2B + C) comparisons, is at
+// most 16 comparisons per table operation, B + C: a table operation costs a
+// few nanoseconds, a comparison a fraction of one.
+inline constexpr std::uint64_t frameScanComparisonsPerOperation = 16;
+
+constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) noexcept
+{
+    const std::uint64_t c = candidates;
+    const std::uint64_t b = listed;
+    if (c > frameScanMaxCandidates) {
+        return FramePath::table;
+    }
+    // Where the product below could wrap: for C <= 8 the scan's line holds
+    // whatever B is, and for more candidates it fails long before.
+    if (b > std::uint64_t {1} << 48U) {
+        return c <= 8 ? FramePath::scan : FramePath::table;
+    }
+    return c * (2 * b + c) <= frameScanComparisonsPerOperation * (b + c) ? FramePath::scan
+                                                                         : FramePath::table;
+}
+
+// What an update did, for tests and the benchmark.
+struct FrameReport {
+    FramePath path = FramePath::scan;
+    TableReport table;
+};
 
 // The update by the given path.
 template <class Table, class List, class Report>
@@ -3127,130 +3511,14 @@ template <class Id, class ListAllocator>
 inline constexpr bool isListOf<std::vector<Id, ListAllocator>, Id> = true;
 } // namespace detail
 
-// A read-only view of ids, valid until the next update that fills them. It is
-// a contiguous range, so under C++20 std::span<const Id> takes it as it is.
-template <class Id>
-class BasicIdSpan {
-public:
-    constexpr BasicIdSpan() noexcept = default;
-    constexpr BasicIdSpan(const Id* data, std::size_t size) noexcept
-        : data_(data)
-        , size_(size)
-    {
-    }
-
-    [[nodiscard]] constexpr const Id* data() const noexcept { return data_; }
-    [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
-    [[nodiscard]] constexpr bool empty() const noexcept { return size_ == 0; }
-    [[nodiscard]] constexpr const Id* begin() const noexcept { return data_; }
-    [[nodiscard]] constexpr const Id* end() const noexcept { return data_ + size_; }
-    constexpr const Id& operator[](std::size_t i) const noexcept { return data_[i]; }
-
-    // A copy, for code that wants a vector.
-    [[nodiscard]] std::vector<Id> toVector() const { return {begin(), end()}; }
-
-private:
-    const Id* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-using IdSpan = BasicIdSpan<std::int32_t>;
-
-// Who entered and who left in the last update that was given this report.
-// Kept from frame to frame, it keeps its memory and stops allocating. Its
-// memory comes from Allocator, rebound to Id.
-template <class IdType, class Allocator = std::allocator<IdType>>
-class BasicMembershipChanges {
-    // Each rule for the id type is a static_assert of its own
-    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
-    // here, so that nothing else fails to compile.
-    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
-    using Id = detail::ValidId<IdType>;
-    using CheckedAllocator
-        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
-
-public:
-    using id_type = IdType;
-    using allocator_type = Allocator;
-
-    BasicMembershipChanges() = default;
-    explicit BasicMembershipChanges(const Allocator& allocator) noexcept
-        : buffer_(allocator)
-    {
-    }
-
-    // The ids appended to the list, in order of first occurrence.
-    [[nodiscard]] BasicIdSpan<Id> entered() const noexcept
-    {
-        return {buffer_.ids.data(), buffer_.entered};
-    }
-    // The entries removed from the list, in its old order, copies included.
-    [[nodiscard]] BasicIdSpan<Id> left() const noexcept
-    {
-        return {buffer_.ids.data() + buffer_.entered, buffer_.left};
-    }
-
-    // Room for an update that enters up to `entered` ids and removes up to
-    // `left` entries, so that it allocates nothing. Keeps the report; like
-    // std::vector::reserve, it may move it, and then the views taken before
-    // are no longer valid. Strong guarantee.
-    void reserve(std::size_t entered, std::size_t left)
-    {
-        // One more than both, which the compaction may write past the last
-        // removed entry (detail::reportRoom).
-        if (entered >= SIZE_MAX - left) {
-            detail::throwBadAlloc("a report reserve larger than memory");
-        }
-        buffer_.reserve(entered + left + 1);
-    }
-
-    // Gives the report's memory back, and empties it.
-    void releaseMemory() noexcept
-    {
-        buffer_.ids.release();
-        buffer_.entered = 0;
-        buffer_.left = 0;
-    }
-
-    [[nodiscard]] std::size_t retainedBytes() const noexcept
-    {
-        return buffer_.ids.capacity() * sizeof(Id);
-    }
-
-    [[nodiscard]] Allocator get_allocator() const noexcept // NOLINT(readability-identifier-naming)
-    {
-        return Allocator(buffer_.ids.allocator());
-    }
-
-private:
-    friend struct detail::ReportAccess;
-    detail::ReportBuffer<Id, CheckedAllocator> buffer_;
-};
-
-using MembershipChanges = BasicMembershipChanges<std::int32_t>;
-
-namespace detail {
-// The report's array, for the update that fills it.
-struct ReportAccess {
-    template <class Id, class Allocator>
-    static auto* buffer(BasicMembershipChanges<Id, Allocator>* changes) noexcept
-    {
-        return changes != nullptr ? &changes->buffer_ : nullptr;
-    }
-};
-} // namespace detail
-
 // The frame update for ids of type Id; its scratch memory comes from
 // Allocator, rebound to what each array holds.
 template <class IdType, class Allocator = std::allocator<IdType>>
 class BasicFrameUpdater {
-    // Each rule for the id type is a static_assert of its own
-    // (detail/id_key.hpp); a type that breaks one is replaced by a placeholder
-    // here, so that nothing else fails to compile.
-    using IdRulesChecked = decltype(detail::IdRules<IdType> {});
-    using Id = detail::ValidId<IdType>;
-    using CheckedAllocator
-        = std::conditional_t<detail::isValidId<IdType>, Allocator, std::allocator<Id>>;
+    // The id type's rules, checked (detail/id_key.hpp).
+    using Checked = detail::CheckedIds<IdType, Allocator>;
+    using Id = typename Checked::Id;
+    using CheckedAllocator = typename Checked::IdAllocator;
 
 public:
     using id_type = IdType;

@@ -5,10 +5,10 @@
 // three fields and object pointers into an array against std::uint64_t; on
 // the benchmark's honest shapes at N = 2,000, 20,000 and 256,000, then in the
 // 200-aura game loop, frame by frame.
-#pragma once
-
 #include "game_loop.hpp"
+#include "modes.hpp"
 #include "shapes.hpp"
+#include "timing.hpp"
 
 #include <membership/frame_updater.hpp>
 
@@ -117,12 +117,6 @@ double secondsFor(
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-inline double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Range {
     double best = 1e9;
     double worst = 0;
@@ -147,27 +141,14 @@ double shapeRatio(const shapes::Input& input, int rounds)
     const std::vector<Twin<Id>> twinCandidates = twins(candidates);
     Kept<Id> kind;
     Kept<Twin<Id>> twin;
-    const double once = std::max(
-        secondsFor(kind, list, candidates, 1), secondsFor(twin, twinList, twinCandidates, 1));
-    const int updates = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        double k = 0;
-        double t = 0;
-        if (round % 2 == 0) {
-            k = secondsFor(kind, list, candidates, updates);
-            t = secondsFor(twin, twinList, twinCandidates, updates);
-        } else {
-            t = secondsFor(twin, twinList, twinCandidates, updates);
-            k = secondsFor(kind, list, candidates, updates);
-        }
-        ratios.push_back(k / t);
-    }
+    const compare::Ratio r = compare::alternate(
+        [&](int updates) { return secondsFor(kind, list, candidates, updates); },
+        [&](int updates) { return secondsFor(twin, twinList, twinCandidates, updates); }, rounds);
     if (twins(kind.list) != twin.list) {
         std::fprintf(stderr, "the kind and its twin disagree\n");
         std::exit(1);
     }
-    return median(ratios);
+    return r.median;
 }
 
 // The game loop: every aura's update of one frame for the kind, then for the
@@ -213,7 +194,7 @@ double gameRatio(int frames)
             ratios.push_back(k / t);
         }
     }
-    return median(ratios);
+    return compare::median(ratios);
 }
 
 template <class Id>
@@ -246,3 +227,5 @@ inline void kindsMode(int rounds, int frames)
 }
 
 } // namespace kinds_mode
+
+void compare::kindsMode(int rounds, int frames) { kinds_mode::kindsMode(rounds, frames); }
