@@ -212,11 +212,9 @@ private:
     template <SlotHash hash, bool rotates = false>
     using Probe = TableProbe<Key, hash, rotates>;
 
-    // Slots are prefetched this many operations ahead, in tables too large
-    // for the cache, so that many misses in main memory are under way at
-    // once: for random ids at 256,000 a distance of 64 took three quarters
-    // of the time of 8 here, and more gained nothing. Smaller tables are read
-    // without, as ids in runs read neighbouring slots anyway.
+    // Where the passes prefetch slots ahead (prefetchDistance, in
+    // table_probe.hpp): in tables too large for the cache. Smaller tables are
+    // read without, as ids in runs read neighbouring slots anyway.
     // - The identity prefetches from 2^16 slots.
     // - The keyed hash, which places every id at random, from 2^18: below,
     //   the table stays in the second cache level, and prefetching cost a

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <vector> // std::allocator: the ids' classes take it by default
+#include <vector> // std::allocator, without all of <memory> (tests/header_weight_test.cmake)
 
 namespace attack_boost {
 
