@@ -45,13 +45,21 @@ const std::vector<std::int32_t> largeSizes {
 constexpr std::int32_t scanMaxN = 32768;
 
 // One iteration is what the self-check times: a fresh updater, the list
-// assigned, one update. The inputs are built once, outside the loop.
+// assigned, one update. Each iteration takes the next of the shape's
+// different updates (shapes::variants), or, repeated, the first one each
+// time. The inputs are built once, outside the loop.
 template <class Updater>
-void bmUpdate(benchmark::State& state, const shapes::Shape* shape)
+void bmUpdate(benchmark::State& state, const shapes::Shape* shape, bool repeated)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    const shapes::Input input = shape->make(n);
+    std::vector<shapes::Input> inputs = shapes::variants(*shape, n);
+    if (repeated) {
+        inputs.resize(1);
+    }
+    std::size_t next = 0;
     for (auto _ : state) {
+        const shapes::Input& input = inputs[next];
+        next = next + 1 == inputs.size() ? 0 : next + 1;
         Updater updater;
         updater.currentAttackBoostUnits = input.list;
         updater.updateBoost(input.candidates);
@@ -60,7 +68,7 @@ void bmUpdate(benchmark::State& state, const shapes::Shape* shape)
     }
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations()
-        * static_cast<std::int64_t>(input.list.size() + input.candidates.size()));
+        * static_cast<std::int64_t>(inputs[0].list.size() + inputs[0].candidates.size()));
 }
 
 template <class Updater>
@@ -84,7 +92,7 @@ struct Updater {
     std::string name;
     Coverage coverage;
     benchmark::internal::Benchmark* (*registerShape)(
-        const std::string& name, const shapes::Shape* shape);
+        const std::string& name, const shapes::Shape* shape, bool repeated);
     shapes::Ids (*run)(const shapes::Input& input);
 };
 
@@ -92,8 +100,9 @@ template <class T>
 Updater updater(std::string name, Coverage coverage = {})
 {
     return {std::move(name), coverage,
-        [](const std::string& benchmarkName, const shapes::Shape* shape) {
-            return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmUpdate<T>, shape);
+        [](const std::string& benchmarkName, const shapes::Shape* shape, bool repeated) {
+            return benchmark::RegisterBenchmark(
+                benchmarkName.c_str(), bmUpdate<T>, shape, repeated);
         },
         updated<T>};
 }
@@ -168,20 +177,27 @@ void bmSteadyFrames(benchmark::State& state)
 }
 
 // The frame update, warm: the job and its report kept across iterations, the
-// list assigned (within its capacity) and updated. The copy is the same for
-// every job.
+// list assigned (within its capacity) and updated: each iteration the next of
+// the shape's different updates, or, repeated, the first each time. The copy
+// is the same for every job.
 template <class Job>
-void bmFrame(benchmark::State& state, const shapes::Shape* shape)
+void bmFrame(benchmark::State& state, const shapes::Shape* shape, bool repeated)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    const shapes::Input input = shape->make(n);
+    std::vector<shapes::Input> inputs = shapes::variants(*shape, n);
+    if (repeated) {
+        inputs.resize(1);
+    }
     Job job;
     shapes::Ids list;
-    list.reserve(input.list.size() + input.candidates.size());
+    list.reserve(inputs[0].list.size() + inputs[0].candidates.size());
     frame_jobs::Changes changes;
-    list.assign(input.list.begin(), input.list.end());
-    job.run(list, input.candidates, changes);
+    list.assign(inputs[0].list.begin(), inputs[0].list.end());
+    job.run(list, inputs[0].candidates, changes);
+    std::size_t next = 0;
     for (auto _ : state) {
+        const shapes::Input& input = inputs[next];
+        next = next + 1 == inputs.size() ? 0 : next + 1;
         list.assign(input.list.begin(), input.list.end());
         job.run(list, input.candidates, changes);
         benchmark::DoNotOptimize(list.data());
@@ -190,7 +206,7 @@ void bmFrame(benchmark::State& state, const shapes::Shape* shape)
     }
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations()
-        * static_cast<std::int64_t>(input.list.size() + input.candidates.size()));
+        * static_cast<std::int64_t>(inputs[0].list.size() + inputs[0].candidates.size()));
 }
 
 // What random ids at large N are bound by: as many independent random reads
@@ -231,7 +247,7 @@ struct FrameJobEntry {
     Coverage coverage;
     std::vector<std::int32_t> sizes;
     benchmark::internal::Benchmark* (*registerShape)(
-        const std::string& name, const shapes::Shape* shape);
+        const std::string& name, const shapes::Shape* shape, bool repeated);
     // The list after the job, and its report where it makes one.
     shapes::Ids (*run)(const shapes::Input& input, frame_jobs::Changes& changes);
     bool reports;
@@ -242,8 +258,9 @@ FrameJobEntry frameJob(
     std::string name, Coverage coverage, std::vector<std::int32_t> sizes, bool reports)
 {
     return {std::move(name), coverage, std::move(sizes),
-        [](const std::string& benchmarkName, const shapes::Shape* shape) {
-            return benchmark::RegisterBenchmark(benchmarkName.c_str(), bmFrame<Job>, shape);
+        [](const std::string& benchmarkName, const shapes::Shape* shape, bool repeated) {
+            return benchmark::RegisterBenchmark(
+                benchmarkName.c_str(), bmFrame<Job>, shape, repeated);
         },
         [](const shapes::Input& input, frame_jobs::Changes& changes) {
             Job job;
@@ -328,11 +345,20 @@ void registerFrameJobs(const std::vector<FrameJobEntry>& jobs)
                 continue;
             }
             benchmark::internal::Benchmark* b
-                = job.registerShape(job.name + "/" + shape.name, &shape);
+                = job.registerShape(job.name + "/" + shape.name, &shape, false);
             for (const std::int32_t n : run) {
                 b->Arg(n);
             }
             b->Complexity()->Unit(benchmark::kMicrosecond);
+            // FrameUpdater and AttackBoostFixed, warm, also repeating one
+            // update, at the headline sizes: what the branch predictor's
+            // learning is worth.
+            if ((job.name == "frame" || job.name == "fixed_warm") && !shapes::isCrafted(shape)) {
+                job.registerShape(job.name + "_repeated/" + shape.name, &shape, true)
+                    ->Arg(2000)
+                    ->Arg(256000)
+                    ->Unit(benchmark::kMicrosecond);
+            }
         }
     }
     benchmark::RegisterBenchmark("random_reads/random", bmRandomReads)
@@ -374,7 +400,8 @@ void registerAll(const std::vector<Updater>& list)
             if (run.empty()) {
                 continue;
             }
-            benchmark::internal::Benchmark* b = u.registerShape(u.name + "/" + shape.name, &shape);
+            benchmark::internal::Benchmark* b
+                = u.registerShape(u.name + "/" + shape.name, &shape, false);
             for (const std::int32_t n : run) {
                 b->Arg(n);
             }
@@ -399,7 +426,7 @@ void registerAll(const std::vector<Updater>& list)
                 continue;
             }
             benchmark::internal::Benchmark* b
-                = u.registerShape(u.name + "/size_sweep_" + shape.name, &shape);
+                = u.registerShape(u.name + "/size_sweep_" + shape.name, &shape, false);
             for (const std::int32_t n : sweep) {
                 b->Arg(n);
             }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace compare;
 
@@ -49,8 +50,14 @@ void compare::frameMode(int rounds)
                 print(label + " no report / release 1.3.1", without);
                 const Ratio release = warmRatio<Report, LastRelease>(input, input, rounds);
                 print(label + " / release 1.7.0", release);
-                latest = std::max(latest, release.median);
-                latestBest = std::min(latestBest, release.median);
+                // A different update in each timing, as a game's frames are.
+                const std::vector<shapes::Input> inputs = shapes::variants(shape, n);
+                const Ratio different = warmRatio<Report, LastRelease>(inputs, inputs, rounds);
+                print(label + " / release 1.7.0, different updates", different);
+                for (const double median : {release.median, different.median}) {
+                    latest = std::max(latest, median);
+                    latestBest = std::min(latestBest, median);
+                }
                 for (const double median : {withReport.median, without.median}) {
                     previous = std::max(previous, median);
                     previousBest = std::min(previousBest, median);

@@ -398,6 +398,21 @@ def memory_table(times):
     return "\n".join(rows)
 
 
+def repeated_table(times):
+    """Warm, one update repeated against a different update each time."""
+    rows = ["| shape | FrameUpdater, repeated ÷ different, N = 2,000 / 256,000 "
+            "| AttackBoostFixed, the same |", "|---|---|---|"]
+    for shape in HONEST:
+        cells = []
+        for name in ("frame", "fixed_warm"):
+            pairs = [ratio(times.get((name + "_repeated", shape), {}).get(n),
+                           times.get((name, shape), {}).get(n)) for n in (2000, 256000)]
+            cells.append(" / ".join(pairs))
+        if any(c != "– / –" for c in cells):
+            rows.append(f"| {shape.replace('_', ' ')} | {cells[0]} | {cells[1]} |")
+    return "\n".join(rows)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -419,8 +434,9 @@ def main():
         ("FrameUpdater / AttackBoostDefective at small N, both warm", frame_small_table(times)),
         ("FrameUpdater on crafted ids", frame_crafted_table(times)),
         ("FrameUpdater on random ids against random reads", memory_table(times)),
+        ("One update repeated against a different update each time", repeated_table(times)),
     ]:
-        print(f"\n{title}\n\n{text}")
+        print(f"\n## {title}\n\n{text}")
 
 
 if __name__ == "__main__":

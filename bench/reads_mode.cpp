@@ -5,7 +5,7 @@
 #include "shapes.hpp"
 #include "timing.hpp"
 
-#include <membership/detail/flat_table.hpp>
+#include <membership/detail/table/flat_table.hpp>
 
 #include <array>
 #include <chrono>

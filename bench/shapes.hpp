@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shapes {
@@ -233,6 +234,39 @@ inline const std::vector<std::int32_t>& sweepBucketCounts()
 
 // The shapes crafted to collide are the ones named colliding_*.
 inline bool isCrafted(const Shape& shape) { return shape.name.rfind("colliding", 0) == 0; }
+
+// The k-th different update of a shape: its input with every id moved by k
+// times 3N (wrapping as 32-bit ids do), so that each is new to a table or a
+// set while its shape, and so the work it asks, stays the same.
+inline Input moved(const Input& base, std::int32_t n, int k)
+{
+    const auto by = static_cast<std::uint32_t>(k) * 3U * static_cast<std::uint32_t>(n);
+    Input input = base;
+    for (Ids* ids : {&input.list, &input.candidates}) {
+        for (std::int32_t& id : *ids) {
+            id = static_cast<std::int32_t>(static_cast<std::uint32_t>(id) + by);
+        }
+    }
+    return input;
+}
+
+// The different updates of one shape that a benchmark steps through, one per
+// timing (moved()). Timed over and over, one update lets the branch predictor
+// learn its course, as a game's frames, each a new update, do not. Crafted
+// ids are aimed at one table or set size, which moving them would undo: they
+// stay one update. Eight updates up to 65,536 ids, two above, where they no
+// longer fit the cache anyway.
+inline std::vector<Input> variants(const Shape& shape, std::int32_t n)
+{
+    const Input base = shape.make(n);
+    const int count = isCrafted(shape) ? 1 : (n <= 65536 ? 8 : 2);
+    std::vector<Input> inputs;
+    inputs.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        inputs.push_back(moved(base, n, k));
+    }
+    return inputs;
+}
 
 // The shapes of all() that are crafted, or that are not, in their order.
 inline std::vector<Shape> selected(bool crafted)

@@ -96,11 +96,30 @@ struct Kept {
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+
+    // The same, stepping through different updates (shapes::variants), one
+    // each time, so that no branch predictor learns one update's course.
+    template <class Input>
+    double secondsFor(const std::vector<Input>& inputs, int updates)
+    {
+        list.reserve(inputs[0].list.size() + inputs[0].candidates.size());
+        list.assign(inputs[0].list.begin(), inputs[0].list.end());
+        job.run(list, inputs[0].candidates, changes);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < updates; ++i) {
+            const Input& input = inputs[static_cast<std::size_t>(i) % inputs.size()];
+            list.assign(input.list.begin(), input.list.end());
+            job.run(list, input.candidates, changes);
+            sink = list.size();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 };
 
-// A / B, both kept warm, A on a and B on b.
-template <class A, class B>
-Ratio warmRatio(const shapes::Input& a, const shapes::Input& b, int rounds)
+// A / B, both kept warm, A on a and B on b: inputs, or vectors of the
+// different updates to step through.
+template <class A, class B, class Inputs>
+Ratio warmRatio(const Inputs& a, const Inputs& b, int rounds)
 {
     Kept<A> first;
     Kept<B> second;

@@ -3,7 +3,7 @@
 // changed.
 #pragma once
 
-#include <membership/detail/passes.hpp>
+#include <membership/detail/sets/passes.hpp>
 
 #include <cstdint>
 #include <vector>

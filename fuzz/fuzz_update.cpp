@@ -42,7 +42,7 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
-#include <membership/detail/frame_passes.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <algorithm>
@@ -226,6 +226,7 @@ struct Reached {
     std::size_t shapeIdFields = 0;
     std::size_t pointer = 0;
     std::size_t tagged = 0;
+    std::size_t smallKeyed = 0;
 
     Reached() = default;
     Reached(const Reached&) = delete;
@@ -239,11 +240,11 @@ struct Reached {
             "left %zu, escalating %zu; ids also as: uint32 %zu, int64 %zu, uint64 %zu, "
             "64-bit equal low halves %zu, equal high halves %zu; 64-bit tables escalated %zu; "
             "kinds: enum %zu, struct by index %zu, struct by fields %zu, pointer %zu, "
-            "tagged %zu\n",
+            "tagged %zu, small keyed %zu\n",
             scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
             frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated,
             uint32, int64, uint64, equalLowHalves, equalHighHalves, wideEscalated, entity,
-            shapeIdIndex, shapeIdFields, pointer, tagged);
+            shapeIdIndex, shapeIdFields, pointer, tagged, smallKeyed);
     }
 };
 
@@ -500,7 +501,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Updates<std::int32_t> updates = updatesOf(input.list, input.candidates, expected, choice);
     checkFrames<std::int32_t>(updates, [](std::int32_t id) { return id; });
     const auto low = [](std::int32_t id) { return static_cast<std::uint32_t>(id); };
-    switch ((choice >> 2U) % 10U) {
+    switch ((choice >> 2U) % 11U) {
     case 0:
         ++reached.uint32;
         checkFrames<std::uint32_t>(updates, low);
@@ -554,6 +555,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkKind<id_kinds::UnitPointer>(input, choice,
             [&](std::int32_t id) { return id_kinds::idOf<id_kinds::UnitPointer>(low(id)); });
         break;
+    case 9: {
+        // Ids of 3 bytes, keyed by 16 bits of the id, each copy tagged apart.
+        ++reached.smallKeyed;
+        unsigned char next = 0;
+        checkKind<id_kinds::SmallHandle>(input, choice, [&](std::int32_t id) {
+            return id_kinds::SmallHandle::make(static_cast<std::uint16_t>(low(id)), ++next);
+        });
+        break;
+    }
     default: {
         // Each copy of a handle tagged apart: the first one must be appended.
         ++reached.tagged;

@@ -38,54 +38,41 @@
 // threads.
 //
 // An aggregate with no base, as AttackBoostDefective is: AttackBoostFixed
-// b{{1, 2, 3}}, AttackBoostFixed{.currentAttackBoostUnits = list} and
-// &AttackBoostFixed::updateBoost work the same. updateBoost is a member
-// template with one defaulted parameter that no call names, so that its code,
-// the hash paths' and the standard set's, is compiled only in the translation
-// units that call it. Built with ATTACK_BOOST_COMPILED_LIB, updateBoost calls
-// the library's compiled update (detail/compiled.hpp).
+// b{{1, 2, 3}}, AttackBoostFixed{.currentAttackBoostUnits = list} work the
+// same, and updateBoost is the same plain member function,
+// void updateBoost(const std::vector<std::int32_t>&), so that
+// &AttackBoostFixed::updateBoost has its type, for std::function,
+// std::mem_fn, std::invoke, std::bind and decltype. Its code, the hash paths'
+// and the standard set's, is so compiled in every translation unit that
+// includes this header (docs/limits.md gives the cost); built with
+// ATTACK_BOOST_COMPILED_LIB, updateBoost calls the library's compiled update
+// (detail/compiled.hpp), and this header includes none of the engines.
 #pragma once
 
 #include "detail/compiled.hpp"
 #include "detail/language.hpp"
-#include "detail/passes.hpp"
+#if !defined(ATTACK_BOOST_COMPILED_LIB)
+#include "detail/sets/passes.hpp"
+#endif
 
 #include <cstdint>
-#include <type_traits>
-#include <unordered_set> // std::equal_to, as the sets' equality
 #include <vector>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
-namespace detail {
-// T, named through a template's parameter, so that code that uses it depends
-// on that parameter and is compiled only where the template is. (An alias
-// template would not do: it is replaced by T before anything depends on it.)
-template <class T, class /*Parameter*/>
-struct DependentOn {
-    using Type = T;
-};
-} // namespace detail
-
 class AttackBoostFixed {
 public:
     std::vector<std::int32_t> currentAttackBoostUnits;
 
-    // Deferred is never named: it makes this a template, compiled where it is
-    // called. &AttackBoostFixed::updateBoost converts to a pointer to a member
-    // taking the candidates, as the scan-based class's does.
-    template <class Deferred = void>
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        static_assert(std::is_void_v<Deferred>, "updateBoost takes no template arguments");
-        using KeyEqual = typename detail::DependentOn<std::equal_to<std::int32_t>, Deferred>::Type;
-        if constexpr (detail::compiledLibrary) {
-            detail::compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
-        } else {
-            detail::update<KeyEqual>(currentAttackBoostUnits, candidates,
-                detail::choosePath(candidates.size(), currentAttackBoostUnits.size()));
-        }
+#if defined(ATTACK_BOOST_COMPILED_LIB)
+        detail::compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
+#else
+        detail::update(currentAttackBoostUnits, candidates,
+            detail::choosePath(candidates.size(), currentAttackBoostUnits.size()));
+#endif
     }
 };
 

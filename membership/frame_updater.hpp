@@ -31,11 +31,13 @@
 //   ids makes an update quadratic.
 // Memory, for M the largest B + C that a FrameUpdater has updated with the
 // table or been reserved for: the table, a power of two of slots below 4 M (16
-// at least), each an id and a byte of marks, plus half an id a slot for the
-// ids of its passes (7 bytes a slot for 32-bit ids, 13 for 64-bit), and 72
+// at least), each a key and a byte of marks, plus half an id (at least 2
+// bytes) a slot for the ids of its passes (7 bytes a slot for 32-bit ids, 13
+// for 64-bit), and 72
 // bytes: at most 28 M + 184 bytes for 32-bit ids (14 to 28 an id), 52 M +
 // 280 for 64-bit. A MembershipChanges keeps one array of entered and left
-// ids, under 2 M of them. retainedBytes() tells each.
+// ids, under 2 M of them. retainedBytes() tells each. The scan's stack is at
+// most 2 KiB whatever the id type: ids of more than 1 KiB take the table.
 // Allocation: an update allocates only where something must grow: the table
 // for more ids than it has room for, the report for more entered and left ids
 // than it has room for, or the list. Each grows at least twice as large (the
@@ -74,9 +76,9 @@
 #pragma once
 
 #include "detail/compiled.hpp"
-#include "detail/frame_passes.hpp"
 #include "detail/id_key.hpp"
 #include "detail/language.hpp"
+#include "detail/table/frame_passes.hpp"
 #include "membership_changes.hpp"
 
 #include <cstddef>
@@ -117,6 +119,8 @@ class BasicFrameUpdater {
     using Checked = detail::CheckedIds<IdType, Allocator>;
     using Id = typename Checked::Id;
     using CheckedAllocator = typename Checked::IdAllocator;
+    // The braced list's element: the id type where it can be one.
+    using BracedId = std::conditional_t<detail::isObjectId<IdType>, std::remove_cv_t<IdType>, Id>;
 
 public:
     using id_type = IdType;
@@ -185,16 +189,18 @@ public:
     }
 
     // A braced list, {} included: a template cannot take one, so this
-    // overload is the only match, never an ambiguous one.
+    // overload is the only match, never an ambiguous one. Of the id type as
+    // given, so that a braced list of a type that breaks a rule still finds
+    // this overload, and the rule's static_assert is the one error.
     template <class List>
-    void update(List& list, std::initializer_list<Id> candidates)
+    void update(List& list, std::initializer_list<BracedId> candidates)
     {
         if constexpr (checkList<List>()) {
             run(list, candidates.begin(), candidates.size(), noReport());
         }
     }
     template <class List, class ReportId, class ReportAllocator>
-    void update(List& list, std::initializer_list<Id> candidates,
+    void update(List& list, std::initializer_list<BracedId> candidates,
         BasicMembershipChanges<ReportId, ReportAllocator>& changes)
     {
         if constexpr (checkList<List>() && checkReport<ReportId>()) {
@@ -213,7 +219,7 @@ public:
         if (listed > mostIds || candidates > mostIds) {
             detail::throwBadAlloc("reserve() for more ids than a std::vector can hold");
         }
-        if (detail::chooseFramePath(candidates, listed) != detail::FramePath::scan) {
+        if (detail::chooseFramePath<Id>(candidates, listed) != detail::FramePath::scan) {
             static_cast<void>(table_.reserve(listed, candidates));
         }
     }
@@ -236,46 +242,64 @@ private:
 
     static constexpr NoReport* noReport() noexcept { return nullptr; }
 
-    // Each names one mistake, and says whether the call may go on.
+    // Each names one mistake, and says whether the call may go on. An id
+    // type that breaks a rule has said so already (detail::IdRules): then
+    // no call goes on, and none adds a message of its own.
     template <class List>
     static constexpr bool checkList() noexcept
     {
-        constexpr bool isList = detail::isListOf<List, Id>;
-        static_assert(isList,
-            "the list must be a std::vector of the updater's own id type (of any allocator), "
-            "and not const");
-        return isList;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool isList = detail::isListOf<List, Id>;
+            static_assert(isList,
+                "the list must be a std::vector of the updater's own id type (of any "
+                "allocator), and not const");
+            return isList;
+        }
     }
     template <class Element>
     static constexpr bool checkElement() noexcept
     {
-        constexpr bool same = std::is_same_v<std::remove_cv_t<Element>, Id>;
-        static_assert(same,
-            "candidates must be ids of the updater's own id type: convert them, or use the "
-            "BasicFrameUpdater of their type");
-        return same;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool same = std::is_same_v<std::remove_cv_t<Element>, Id>;
+            static_assert(same,
+                "candidates must be ids of the updater's own id type: convert them, or use the "
+                "BasicFrameUpdater of their type");
+            return same;
+        }
     }
     template <class Range>
     static constexpr bool checkRange() noexcept
     {
-        constexpr bool contiguous = detail::isContiguousRange<Range>;
-        static_assert(contiguous,
-            "candidates must be a contiguous range of ids, with std::data and std::size (a "
-            "std::vector, std::array, C array, std::span, braced list or report view), or a "
-            "pointer and a count");
-        if constexpr (contiguous) {
-            return checkElement<detail::RangeElement<Range>>();
-        } else {
+        if constexpr (!detail::isValidId<IdType>) {
             return false;
+        } else {
+            constexpr bool contiguous = detail::isContiguousRange<Range>;
+            static_assert(contiguous,
+                "candidates must be a contiguous range of ids, with std::data and std::size (a "
+                "std::vector, std::array, C array, std::span, braced list or report view), or a "
+                "pointer and a count");
+            if constexpr (contiguous) {
+                return checkElement<detail::RangeElement<Range>>();
+            } else {
+                return false;
+            }
         }
     }
     template <class ReportId>
     static constexpr bool checkReport() noexcept
     {
-        constexpr bool same = std::is_same_v<ReportId, Id>;
-        static_assert(
-            same, "the report must be a BasicMembershipChanges of the updater's own id type");
-        return same;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool same = std::is_same_v<ReportId, Id>;
+            static_assert(
+                same, "the report must be a BasicMembershipChanges of the updater's own id type");
+            return same;
+        }
     }
 
     // Built with ATTACK_BOOST_COMPILED_LIB, the standard allocator's update
@@ -288,7 +312,7 @@ private:
             detail::compiledFrameUpdate(table_, list, candidates, count, report);
         } else {
             detail::frameUpdate(table_, list, candidates, count, report,
-                detail::chooseFramePath(count, list.size()));
+                detail::chooseFramePath<Id>(count, list.size()));
         }
     }
 

@@ -6,7 +6,7 @@
 
 #include "detail/id_key.hpp"
 #include "detail/language.hpp"
-#include "detail/report_buffer.hpp"
+#include "detail/table/report_buffer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,9 +84,13 @@ public:
     void reserve(std::size_t entered, std::size_t left)
     {
         // One more than both, which the compaction may write past the last
-        // removed entry (detail::reportRoom).
-        if (entered >= SIZE_MAX - left) {
-            detail::throwBadAlloc("a report reserve larger than memory");
+        // removed entry (detail::reportRoom): at most as many ids as a
+        // std::vector of them can hold, as BasicFrameUpdater::reserve checks,
+        // so that a size past it fails here, through ATTACK_BOOST_ON_FAILURE
+        // without exceptions, and never in the allocator.
+        constexpr std::size_t mostIds = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(Id);
+        if (entered >= mostIds || left >= mostIds - entered) {
+            detail::throwBadAlloc("reserve() for more ids than a std::vector can hold");
         }
         buffer_.reserve(entered + left + 1);
     }

@@ -8,6 +8,7 @@
 #endif
 
 #include <membership/attack_boost_fixed.hpp>
+#include <membership/detail/sets/passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <cstddef>
@@ -24,7 +25,7 @@ template <class Id>
 void frameUpdateOnce(StandardTable<Id>& table, std::vector<Id>& list, const Id* candidates,
     std::size_t count, StandardReport<Id>* report)
 {
-    frameUpdate(table, list, candidates, count, report, chooseFramePath(count, list.size()));
+    frameUpdate(table, list, candidates, count, report, chooseFramePath<Id>(count, list.size()));
 }
 } // namespace
 

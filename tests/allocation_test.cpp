@@ -7,8 +7,9 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
-#include <membership/detail/arena.hpp>
-#include <membership/detail/id_set.hpp>
+#include <membership/detail/sets/arena.hpp>
+#include <membership/detail/sets/id_set.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,33 @@ TEST(AllocationCount, FixedAllocatesNothingWhenCAndBAreAtMost64)
             EXPECT_EQ(counting_allocator::allocations() - before, 0U)
                 << "C = " << c << ", B = " << b;
         }
+    }
+}
+
+// Uneven sizes, by what they allocate: the scan, which allocates nothing on a
+// list with room, while C (2B + C) <= 64 (2C + B), so for a long list with a
+// few candidates too; the hash paths' one arena past that line.
+TEST(AllocationCount, FixedScansUnevenSizesWithoutAllocating)
+{
+    struct Case {
+        std::int32_t b;
+        std::int32_t c;
+        std::size_t allocations;
+    };
+    const std::vector<Case> cases {{100000, 8, 0}, {100000, 32, 0}, {100000, 33, 1}, {2000, 32, 0},
+        {2000, 40, 1}, {0, 128, 0}, {0, 129, 1}, {1, 128, 1}, {64, 64, 0}, {65, 64, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("B = " + std::to_string(c.b) + ", C = " + std::to_string(c.c));
+        const Ids candidates = fixtures::iota(c.b / 2 + 1, c.b / 2 + c.c);
+        AttackBoostFixed updater;
+        updater.currentAttackBoostUnits = fixtures::iota(1, c.b);
+        updater.currentAttackBoostUnits.reserve(
+            static_cast<std::size_t>(c.b) + static_cast<std::size_t>(c.c));
+        const std::size_t before = counting_allocator::allocations();
+        updater.updateBoost(candidates);
+        EXPECT_EQ(counting_allocator::allocations() - before, c.allocations);
+        EXPECT_EQ(
+            updater.currentAttackBoostUnits, referenceUpdate(fixtures::iota(1, c.b), candidates));
     }
 }
 
@@ -546,13 +574,18 @@ TEST(AllocationFailure, ReserveOfImpossibleSizesThrows)
         std::size_t listed;
         std::size_t candidates;
     };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         {"a quarter of the address space listed, one candidate", quarter, 1},
         {"the same, 100 candidates", quarter, 100},
         {"the most listed, no candidates", SIZE_MAX, 0},
         {"no entries, the most candidates", 0, SIZE_MAX},
         {"more than a table indexes", std::size_t {1} << 30U, std::size_t {1} << 30U},
     };
+    if (sizeof(std::size_t) == 4) {
+        // 2^28 slots of 7 bytes: the buffer's size in words wraps 32 bits.
+        cases.push_back({"a table larger than a 32-bit size_t counts", std::size_t {1} << 26U,
+            std::size_t {1} << 26U});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         attack_boost::FrameUpdater updater;
@@ -560,6 +593,40 @@ TEST(AllocationFailure, ReserveOfImpossibleSizesThrows)
         const std::size_t bytes = updater.retainedBytes();
         EXPECT_THROW(updater.reserve(c.listed, c.candidates), std::bad_alloc);
         EXPECT_EQ(updater.retainedBytes(), bytes);
+    }
+}
+
+// A report's reserve() at its arithmetic edges: sizes past what a list can
+// hold, and sizes whose sum (plus the one the compaction may write) wraps.
+// Each throws, and leaves the report as it was.
+TEST(AllocationFailure, ReportReserveOfImpossibleSizesThrowsAndKeepsTheReport)
+{
+    const std::size_t mostIds = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(std::int32_t);
+    struct Case {
+        const char* name;
+        std::size_t entered;
+        std::size_t left;
+    };
+    const std::vector<Case> cases {
+        {"a sum that wraps", SIZE_MAX / 2 + 1, SIZE_MAX / 2 + 1},
+        {"a sum that wraps by the one more", SIZE_MAX / 2, SIZE_MAX / 2 + 1},
+        {"the most entered", SIZE_MAX, 0},
+        {"the most left", 0, SIZE_MAX},
+        {"as many entered as a list can hold", mostIds, 0},
+        {"as many in all, with the one more", mostIds - 1, 1},
+        {"as many left as a list can hold", 0, mostIds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attack_boost::MembershipChanges changes = primedChanges();
+        changes.reserve(10, 10);
+        const std::size_t bytes = changes.retainedBytes();
+        const std::int32_t* const data = changes.entered().data();
+        EXPECT_THROW(changes.reserve(c.entered, c.left), std::bad_alloc);
+        EXPECT_EQ(changes.entered().toVector(), Ids {3});
+        EXPECT_EQ(changes.left().toVector(), Ids {1});
+        EXPECT_EQ(changes.retainedBytes(), bytes);
+        EXPECT_EQ(changes.entered().data(), data);
     }
 }
 
@@ -691,6 +758,148 @@ TYPED_TEST(AllocationFailureTest, EveryAllocationMayFail)
     EXPECT_GT(thrown, 0U);
 }
 
+// A list that must grow grows as push_back would grow it from full, by each
+// of FrameUpdater's paths and AttackBoostFixed's hash paths: to what one more
+// push_back gives (twice, on both standard libraries) where the result fits,
+// and to the result where it is longer still. So sizes that drift settle, as
+// a vector's do. (AttackBoostFixed's scan grows once, to hold every candidate
+// still to come.)
+template <class Update>
+void expectPushBackGrowth(const std::string& name, Update update)
+{
+    for (const std::int32_t capacity : {1, 7, 40, 1000}) {
+        Ids full;
+        full.reserve(static_cast<std::size_t>(capacity));
+        full = fixtures::iota(1, capacity);
+        full.push_back(0);
+        const std::size_t pushBackGrowth = full.capacity();
+        for (const std::int32_t added : {1, capacity, 2 * capacity + 3}) {
+            SCOPED_TRACE(name + ", capacity " + std::to_string(capacity) + ", "
+                + std::to_string(added) + " added");
+            Ids list;
+            list.reserve(static_cast<std::size_t>(capacity));
+            list = fixtures::iota(1, capacity);
+            ASSERT_EQ(list.capacity(), static_cast<std::size_t>(capacity));
+            const Ids candidates = fixtures::iota(1, capacity + added);
+            update(list, candidates);
+            ASSERT_EQ(list, candidates);
+            EXPECT_EQ(list.capacity(), std::max(pushBackGrowth, candidates.size()));
+        }
+    }
+}
+
+TEST(AllocationCount, TheListGrowsAsPushBackWouldGrowIt)
+{
+    using attack_boost::detail::FramePath;
+    using attack_boost::detail::Path;
+    for (const FramePath path : {FramePath::scan, FramePath::table, FramePath::keyedTable}) {
+        expectPushBackGrowth(
+            "frame path " + std::to_string(static_cast<int>(path)), [&](Ids& list, const Ids& c) {
+                attack_boost::detail::FlatTable table;
+                attack_boost::detail::frameUpdate(table, list, c.data(), c.size(), nullptr, path);
+            });
+    }
+    for (const Path path : {Path::identityHash, Path::keyedHash}) {
+        expectPushBackGrowth("AttackBoostFixed's path " + std::to_string(static_cast<int>(path)),
+            [&](Ids& list, const Ids& c) { attack_boost::detail::update(list, c, path); });
+    }
+}
+
+// A clean update gives back all it took: the arena's chunks too, where the
+// update outgrew its first one (a set rebuilt keyed, or grown past its
+// estimate, by colliding ids), by the identity hash. The list has room, so that
+// every allocation counted is the arena's.
+template <class Updater>
+void expectNothingKeptAfterAnUpdate()
+{
+    SCOPED_TRACE(updaterName<Updater>());
+    const std::vector<Input> inputs {
+        {"20,000 listed, as many colliding candidates", fixtures::iota(1, 20000),
+            fixtures::collidingInReservedSet(20000)},
+        {"an empty list, 200,000 colliding candidates", {},
+            fixtures::concat(
+                fixtures::collidingInReservedSet(100000), fixtures::collidingInGrownSet(100000))},
+    };
+    // Which inputs outgrow the first chunk depends on the standard library's
+    // bucket counts: at least one must, on each.
+    std::size_t mostChunks = 0;
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        Updater updater;
+        updater.currentAttackBoostUnits = input.list;
+        updater.currentAttackBoostUnits.reserve(input.list.size() + input.candidates.size());
+        const std::size_t live = counting_allocator::live();
+        const std::size_t before = counting_allocator::allocations();
+        updater.updateBoost(input.candidates);
+        mostChunks = std::max(mostChunks, counting_allocator::allocations() - before);
+        EXPECT_EQ(counting_allocator::live(), live) << "a chunk was kept";
+        EXPECT_EQ(updater.currentAttackBoostUnits, referenceUpdate(input.list, input.candidates));
+    }
+    EXPECT_GE(mostChunks, 2U) << "one chunk sufficed for every input: this test sees nothing";
+}
+
+TEST(AllocationCount, AnUpdateKeepsNothingButTheList)
+{
+    // Not the keyed path: it never rebuilds a set, and one chunk serves it.
+    expectNothingKeptAfterAnUpdate<AttackBoostFixed>();
+    expectNothingKeptAfterAnUpdate<FixedByIdentityHash>();
+}
+
+// AttackBoostFixed by each path, with a list of every size of room for the
+// additions: none, a few, all but one, all. Each allocation of the update
+// fails in turn, and the list keeps its entries, its capacity and its data():
+// a list that grew in two steps would have lost them at the second.
+template <class Updater>
+void expectFixedFailsCleanlyWhateverTheListsRoom()
+{
+    SCOPED_TRACE(updaterName<Updater>());
+    const std::vector<Input> inputs {
+        {"20 listed, 40 added", fixtures::iota(1, 40), fixtures::iota(21, 80)},
+        {"8 listed, 8 added", fixtures::iota(1, 8), fixtures::iota(5, 20)},
+        {"2,000 listed, 3,000 added", fixtures::iota(1, 2000), fixtures::iota(1001, 5000)},
+    };
+    for (const Input& input : inputs) {
+        const std::size_t added = additions(input).size();
+        for (const std::size_t room : {std::size_t {0}, std::size_t {3}, added - 1, added}) {
+            SCOPED_TRACE(input.name + ", room for " + std::to_string(room));
+            const auto prepare = [&](Updater& updater) {
+                updater.currentAttackBoostUnits = input.list;
+                updater.currentAttackBoostUnits.shrink_to_fit();
+                updater.currentAttackBoostUnits.reserve(input.list.size() + room);
+            };
+            std::size_t points = 0;
+            {
+                Updater updater;
+                prepare(updater);
+                const std::size_t before = counting_allocator::allocations();
+                updater.updateBoost(input.candidates);
+                points = counting_allocator::allocations() - before;
+            }
+            for (std::size_t k = 1; k <= points; ++k) {
+                SCOPED_TRACE("failing allocation " + std::to_string(k));
+                Updater updater;
+                prepare(updater);
+                const std::size_t capacity = updater.currentAttackBoostUnits.capacity();
+                const std::int32_t* const data = updater.currentAttackBoostUnits.data();
+                counting_allocator::failAfter(k);
+                EXPECT_THROW(updater.updateBoost(input.candidates), std::bad_alloc);
+                counting_allocator::failAfter(0);
+                EXPECT_EQ(updater.currentAttackBoostUnits, input.list);
+                EXPECT_EQ(updater.currentAttackBoostUnits.capacity(), capacity);
+                EXPECT_EQ(updater.currentAttackBoostUnits.data(), data);
+            }
+        }
+    }
+}
+
+TEST(AllocationFailure, FixedFailsCleanlyWhateverRoomTheListHas)
+{
+    expectFixedFailsCleanlyWhateverTheListsRoom<AttackBoostFixed>();
+    expectFixedFailsCleanlyWhateverTheListsRoom<FixedByScan>();
+    expectFixedFailsCleanlyWhateverTheListsRoom<FixedByIdentityHash>();
+    expectFixedFailsCleanlyWhateverTheListsRoom<FixedByKeyedHash>();
+}
+
 // FrameUpdater by each path, with a list and a report of every size of room:
 // none, enough for what enters but not for what leaves, enough for all. Each
 // allocation of the update fails in turn, and leaves the list and the report
@@ -711,8 +920,9 @@ TEST(AllocationFailure, FrameUpdatesFailCleanlyWhateverRoomTheListAndReportHave)
         for (const Input& input : inputs) {
             const std::size_t b = input.list.size();
             const std::size_t c = input.candidates.size();
-            const std::array<Room, 4> rooms {
+            const std::array<Room, 5> rooms {
                 {{"no room", false, 0}, {"room for what enters", false, c},
+                    {"room in the report for all, none in the list", false, b + c + 1},
                     {"room in the list, in the report for what enters", true, c},
                     {"room for all", true, b + c + 1}}};
             for (const Room& room : rooms) {

@@ -25,6 +25,7 @@ enum class Equality { always, byPool };
 // through another pool's allocator shows as one pool short and one over.
 struct Pool {
     long live = 0;
+    bool fails = false; // every allocation from it throws
 };
 
 template <class T, bool MovePropagates, bool CopyPropagates, bool SwapPropagates, Equality E>
@@ -53,6 +54,9 @@ public:
 
     T* allocate(std::size_t n)
     {
+        if (pool_->fails) {
+            throw std::bad_alloc();
+        }
         void* const p = std::malloc(n * sizeof(T));
         if (p == nullptr) {
             throw std::bad_alloc();
@@ -202,6 +206,91 @@ TEST(AllocatorMatrix, MovesUnderEveryPropagationAndEquality)
     checkRow<true, false, true>();
     checkRow<true, true, false>();
     checkRow<true, true, true>();
+}
+
+// Under unequal allocators that do not propagate, a report's move assignment
+// copies into the target's memory; if that allocation fails, the target is
+// left empty, not with its old contents, and the source as it was.
+TEST(AllocatorMatrix, AReportMoveThatCannotAllocateLeavesTheTargetEmpty)
+{
+    using Allocator = MatrixAllocator<std::int32_t, false, false, false, Equality::byPool>;
+    using Changes = attack_boost::BasicMembershipChanges<std::int32_t, Allocator>;
+    Pool sourcePool;
+    Pool targetPool;
+    {
+        attack_boost::BasicFrameUpdater<std::int32_t, Allocator> updater {Allocator(sourcePool)};
+        Changes source {Allocator(sourcePool)};
+        Changes target {Allocator(targetPool)};
+        Ids list = iota(1, 300);
+        updater.update(list, iota(1, 100), target);
+        updater.update(list, iota(51, 600), source); // more than the target has room for
+        const Ids entered = source.entered().toVector();
+        const Ids left = source.left().toVector();
+        ASSERT_FALSE(target.left().empty());
+        targetPool.fails = true;
+        EXPECT_THROW(target = std::move(source), std::bad_alloc);
+        targetPool.fails = false;
+        EXPECT_TRUE(target.entered().empty());
+        EXPECT_TRUE(target.left().empty());
+        EXPECT_EQ(source.entered().toVector(), entered); // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(source.left().toVector(), left);
+        // Both go on.
+        updater.update(list, iota(1, 10), target);
+        EXPECT_EQ(target.entered().toVector(), iota(1, 10));
+        EXPECT_EQ(target.left().toVector(), iota(51, 600));
+    }
+    EXPECT_EQ(sourcePool.live, 0);
+    EXPECT_EQ(targetPool.live, 0);
+}
+
+// A stateless allocator that declares neither is_always_equal nor any
+// propagation: std::allocator_traits takes it as always equal, since it is
+// empty, so moves take the memory and cannot throw.
+template <class T>
+struct Stateless {
+    using value_type = T;
+    Stateless() = default;
+    template <class U>
+    Stateless(const Stateless<U>& /*other*/) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    bool operator==(const Stateless<U>& /*other*/) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const Stateless<U>& /*other*/) const noexcept
+    {
+        return false;
+    }
+};
+
+TEST(AllocatorMatrix, AStatelessAllocatorWithoutTraitsMovesWithoutThrowing)
+{
+    using Updater = attack_boost::BasicFrameUpdater<std::int32_t, Stateless<std::int32_t>>;
+    using Changes = attack_boost::BasicMembershipChanges<std::int32_t, Stateless<std::int32_t>>;
+    static_assert(std::is_nothrow_move_constructible_v<Updater>);
+    static_assert(std::is_nothrow_move_assignable_v<Updater>);
+    static_assert(std::is_nothrow_move_constructible_v<Changes>);
+    static_assert(std::is_nothrow_move_assignable_v<Changes>);
+    Updater updater;
+    Changes source;
+    Changes target;
+    Ids list = iota(1, 300);
+    updater.update(list, iota(101, 500), source);
+    updater.update(list, iota(1, 50), target);
+    const std::int32_t* const memory = source.entered().data();
+    target = std::move(source);
+    EXPECT_EQ(target.entered().data(), memory) << "the memory was copied, not taken";
+    EXPECT_EQ(target.entered().toVector(), iota(301, 500));
+    EXPECT_EQ(source.retainedBytes(), 0U); // NOLINT(bugprone-use-after-move)
+    Updater moved;
+    const std::size_t bytes = updater.retainedBytes();
+    moved = std::move(updater);
+    EXPECT_EQ(moved.retainedBytes(), bytes);
 }
 
 } // namespace

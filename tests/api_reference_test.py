@@ -159,7 +159,8 @@ def main():
     parser.add_argument("--expect-missing", nargs="*", default=[])
     args = parser.parse_args()
     source = args.source
-    detail = sorted(glob.glob(os.path.join(source, "membership", "detail", "*.hpp")))
+    detail = sorted(glob.glob(os.path.join(source, "membership", "detail", "**", "*.hpp"),
+                              recursive=True))
     if args.headers:
         headers = args.headers
         names = public_names(headers, detail) | macros(headers)

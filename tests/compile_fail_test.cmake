@@ -18,7 +18,20 @@ set(mistakes
   "12|ids must be 4 or 8 bytes, or name their key"
   "13|ids must be trivially copyable"
   "14|IdTraits<Id>::Key must be std::uint32_t or std::uint64_t"
-  "15|ids must be their bits, with no padding and no floating point")
+  "15|ids must be their bits, with no padding and no floating point"
+  "16|IdTraits<Id> must have a static function key(const Id&)"
+  "17|IdTraits<Id> must name its Key"
+  "18|IdTraits<Id> must have a static function key(const Id&)"
+  "19|IdTraits<Id>::key must return a Key"
+  "20|IdTraits<Id>::key must be noexcept"
+  "21|ids with an attack_boost::IdTraits key must be aligned to 8 bytes at most"
+  "22|built with ATTACK_BOOST_COMPILED_LIB"
+  "23|ids must be trivially copyable"
+  "24|ids must be their bits, with no padding and no floating point"
+  "25|ids must be their bits, with no padding and no floating point"
+  "26|ids must be 4 or 8 bytes, or name their key"
+  "27|ids must be 4 or 8 bytes, or name their key"
+  "28|the id type must not be const or volatile")
 
 set(failures "")
 foreach(entry IN LISTS mistakes)

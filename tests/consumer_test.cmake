@@ -48,7 +48,7 @@ if(MODE STREQUAL "install")
       include/attack_boost/membership/attack_boost_fixed.hpp
       include/attack_boost/membership/attack_boost_defective.hpp
       include/attack_boost/membership/version.hpp
-      include/attack_boost/membership/detail/passes.hpp
+      include/attack_boost/membership/detail/sets/passes.hpp
       share/pkgconfig/attack_boost.pc
       share/doc/attack_boost/LICENSE
       share/doc/attack_boost/README.md

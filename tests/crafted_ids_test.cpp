@@ -8,8 +8,8 @@
 #include "fixtures.hpp"
 #include "reference_model.hpp"
 
-#include <membership/detail/chain_watch.hpp>
-#include <membership/detail/passes.hpp>
+#include <membership/detail/sets/chain_watch.hpp>
+#include <membership/detail/sets/passes.hpp>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -80,12 +82,30 @@ Attack rehashTimed(std::int32_t n)
         Target::currentSet};
 }
 
+// Ids in one bucket of the candidate set everywhere but at the first
+// operation of each of the watch's blocks, which is an id of a bucket of its
+// own: a watch that read a fixed operation of each block, not one drawn from
+// its secret seed, would see only short chains.
+Attack longWalksButAtEachBlocksStart(std::int32_t n)
+{
+    const Ids reserved = fixtures::collidingInReservedSet(n);
+    Ids candidates;
+    std::size_t next = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const bool starts = static_cast<std::size_t>(k) % attack_boost::detail::watchBlock == 0;
+        candidates.push_back(starts ? reserved.front() + 1 + k : reserved[next++]);
+    }
+    return {"one bucket of the candidate set, but at each block's first operation", candidates,
+        candidates, Target::candidateSet};
+}
+
 std::vector<Attack> attacks()
 {
     const Ids reserved = fixtures::collidingInReservedSet(4000);
     return {
         {"list and candidates in one bucket of the candidate set", reserved, reserved,
             Target::candidateSet},
+        longWalksButAtEachBlocksStart(4000),
         {"listed ids in one bucket of the grown current set", fixtures::collidingInGrownSet(8000),
             fixtures::iota(1, 1000), Target::currentSet},
         // A chain longer than any one reading may be.
@@ -283,6 +303,29 @@ TEST(CraftedIds, KeyedSetsSpreadTheCraftedIds)
     // 12,000 operations on well-spread keys walk a few nodes each.
     EXPECT_LE(guardedWork(reserved, reserved, Path::keyedHash, nullptr),
         std::uint64_t {4} * 3 * reserved.size());
+}
+
+// Where the watch looks is drawn afresh for every watched update, and from a
+// point of each thread's own: an adversary who learns where one update
+// looked learns nothing of the next, nor of another thread's.
+TEST(CraftedIds, EachWatchedUpdateSamplesFromASeedOfItsOwn)
+{
+    const auto seeds = [] {
+        std::vector<std::uint64_t> drawn;
+        drawn.reserve(1000);
+        for (int k = 0; k < 1000; ++k) {
+            drawn.push_back(attack_boost::detail::nextSamplingSeed());
+        }
+        return drawn;
+    };
+    const std::vector<std::uint64_t> here = seeds();
+    std::vector<std::uint64_t> there;
+    std::thread other([&] { there = seeds(); });
+    other.join();
+    std::set<std::uint64_t> distinct(here.begin(), here.end());
+    EXPECT_EQ(distinct.size(), here.size()) << "a seed came twice on one thread";
+    distinct.insert(there.begin(), there.end());
+    EXPECT_EQ(distinct.size(), here.size() + there.size()) << "two threads drew the same seed";
 }
 
 } // namespace

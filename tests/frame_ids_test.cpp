@@ -1,17 +1,19 @@
 // BasicFrameUpdater for every kind of id type: integers of 32 and 64 bits,
 // signed and unsigned, and the types engines hand out (id_kinds.hpp): a
-// scoped enumeration, a struct of three fields, object pointers, and a handle
-// whose key leaves out its tag. The named cases and seeded random inputs
+// scoped enumeration, a struct of three fields, object pointers, a handle
+// whose key leaves out its tag, and one of 3 bytes, smaller than the table's
+// slot indices. The named cases and seeded random inputs
 // against the reference model, ids crafted for each width, every kind of
 // candidate range, and memory from the caller's allocator only, never from
 // the global operator new behind its back.
 #include "arena_allocator.hpp"
 #include "counting_allocator.hpp"
+#include "every_path.hpp"
 #include "fixtures.hpp"
 #include "id_kinds.hpp"
 #include "reference_model.hpp"
 
-#include <membership/detail/frame_passes.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <gtest/gtest.h>
@@ -47,16 +49,25 @@ class FrameIds : public ::testing::Test {
 using id_kinds::idOf;
 
 // Built against the compiled library (FRAME_IDS_COMPILED_LIBRARY), the suite
-// runs on the integer ids that the library compiles, and on two other kinds,
-// a 4-byte enumeration and an 8-byte handle keyed by IdTraits, to show that
-// the others still instantiate the engines where they are called; the
-// header-only build runs every kind.
-#ifdef FRAME_IDS_COMPILED_LIBRARY
-using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
-    id_kinds::Entity, id_kinds::TaggedHandle>;
+// runs on the integer ids that the library compiles, and on one other kind, a
+// 4-byte enumeration, to show that the others still instantiate the engines
+// where they are called. Header-only, it is built twice, so that the two
+// halves compile side by side: on the integers (FRAME_IDS_INTEGERS_ONLY,
+// frame_ids_test) and on the other kinds (FRAME_IDS_KINDS_ONLY,
+// frame_ids_kinds_test), which the legs that repeat a build of every kind
+// leave out.
+#if defined(FRAME_IDS_COMPILED_LIBRARY)
+using IdTypes
+    = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, id_kinds::Entity>;
+#elif defined(FRAME_IDS_INTEGERS_ONLY)
+using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t>;
+#elif defined(FRAME_IDS_KINDS_ONLY)
+using IdTypes = ::testing::Types<id_kinds::Entity, id_kinds::ShapeId, id_kinds::UnitPointer,
+    id_kinds::TaggedHandle, id_kinds::SmallHandle>;
 #else
-using IdTypes = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t,
-    id_kinds::Entity, id_kinds::ShapeId, id_kinds::UnitPointer, id_kinds::TaggedHandle>;
+using IdTypes
+    = ::testing::Types<std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, id_kinds::Entity,
+        id_kinds::ShapeId, id_kinds::UnitPointer, id_kinds::TaggedHandle, id_kinds::SmallHandle>;
 #endif
 
 struct IdTypeNames {
@@ -101,37 +112,6 @@ IdList<Id> extremes()
         return {idOf<Id>(low), idOf<Id>(low + 1), idOf<Id>(0), idOf<Id>(1), idOf<Id>(high - 1),
             idOf<Id>(high)};
     }
-}
-
-// One update by each of FrameUpdater's paths, and by its public face, with a
-// report, checked against the reference: the list, who entered, who left;
-// then the same candidates again, which must change nothing.
-template <class Id>
-void expectEveryPathAgrees(const IdList<Id>& list, const IdList<Id>& candidates)
-{
-    const IdList<Id> expected = referenceUpdate(list, candidates);
-    const BasicReferenceChanges<Id> changes = referenceChanges(list, candidates);
-    for (const FramePath path : {FramePath::scan, FramePath::table, FramePath::keyedTable}) {
-        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
-        attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
-        attack_boost::BasicMembershipChanges<Id> report;
-        IdList<Id> updated = list;
-        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
-            attack_boost::detail::ReportAccess::buffer(&report), path);
-        ASSERT_EQ(updated, expected);
-        ASSERT_EQ(report.entered().toVector(), changes.entered);
-        ASSERT_EQ(report.left().toVector(), changes.left);
-        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
-            attack_boost::detail::ReportAccess::buffer(&report), path);
-        ASSERT_EQ(updated, expected) << "a second update changed the list";
-        ASSERT_TRUE(report.entered().empty() && report.left().empty());
-    }
-    attack_boost::BasicFrameUpdater<Id> updater;
-    attack_boost::BasicMembershipChanges<Id> report;
-    IdList<Id> updated = list;
-    updater.update(updated, candidates, report);
-    ASSERT_EQ(updated, expected);
-    ASSERT_EQ(report.left().toVector(), changes.left);
 }
 
 TYPED_TEST(FrameIds, NamedCasesAndTheTypesExtremes)

@@ -5,7 +5,7 @@
 #include "fixtures.hpp"
 #include "reference_model.hpp"
 
-#include <membership/detail/frame_passes.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <gtest/gtest.h>

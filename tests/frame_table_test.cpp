@@ -5,7 +5,7 @@
 #include "fixtures.hpp"
 #include "reference_model.hpp"
 
-#include <membership/detail/frame_passes.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -170,6 +171,81 @@ TEST(FrameTable, CraftedIdsSwitchToTheKeyedHashWithinTheBudget)
     }
 }
 
+// The same for ids of 64 bits: ids aimed at the rotation, whose low bits
+// repeat a table's size apart, are told apart by the fold of the bits above
+// the index, and the table finishes folded, not keyed, for ids in the low
+// half and for ids lifted into the high half.
+TEST(FrameTable, WideIdsAimedAtTheRotationFinishFolded)
+{
+    using WideTable
+        = attack_boost::detail::BasicFlatTable<std::uint64_t, std::allocator<std::uint64_t>>;
+    for (const std::int32_t n : {1000, 20000}) {
+        for (const unsigned lift : {0U, 16U}) {
+            SCOPED_TRACE("N = " + std::to_string(n) + ", lifted by " + std::to_string(lift));
+            const auto wide = [&](const Ids& ids) {
+                std::vector<std::uint64_t> out;
+                for (const std::int32_t id : ids) {
+                    out.push_back(std::uint64_t {static_cast<std::uint32_t>(id)} << lift);
+                }
+                return out;
+            };
+            const auto nn = static_cast<std::size_t>(n);
+            const std::vector<std::uint64_t> list = wide(fixtures::aimedAtTheRotation(nn, 0));
+            const std::vector<std::uint64_t> candidates
+                = wide(fixtures::aimedAtTheRotation(nn, static_cast<std::uint32_t>(n / 2)));
+            WideTable table;
+            std::vector<std::uint64_t> updated = list;
+            FrameReport report;
+            attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+                nullptr, FramePath::table, &report);
+            EXPECT_EQ(updated, referenceUpdate(list, candidates));
+            EXPECT_EQ(report.table.hash, SlotHash::folded);
+            EXPECT_GE(report.table.escalations, 1U);
+            EXPECT_LE(report.table.probes, probeBound(2 * nn));
+        }
+    }
+}
+
+// The report's room at its exact edges: a report whose memory an earlier
+// update sized exactly (to its B + C), then an update of every small count
+// of listed, kept and entered ids, by both hashes. The compaction writes each
+// kept entry where the next removed one would go, so a report one id short
+// is written past its end, which AddressSanitizer sees.
+TEST(FrameTable, ReportsSizedExactlyByEarlierUpdatesTakeEveryUpdate)
+{
+    for (const FramePath path : {FramePath::table, FramePath::keyedTable}) {
+        for (std::int32_t room = 1; room <= 6; ++room) {
+            for (std::int32_t b = 1; b <= 5; ++b) {
+                for (std::int32_t kept = 0; kept <= b; ++kept) {
+                    for (std::int32_t entered = 0; entered <= 3; ++entered) {
+                        SCOPED_TRACE("room " + std::to_string(room) + ", B = " + std::to_string(b)
+                            + ", kept " + std::to_string(kept) + ", entered "
+                            + std::to_string(entered));
+                        FlatTable table;
+                        attack_boost::MembershipChanges changes;
+                        auto* const report = attack_boost::detail::ReportAccess::buffer(&changes);
+                        Ids first;
+                        const Ids sized = fixtures::iota(100, 100 + room - 1);
+                        attack_boost::detail::frameUpdate(
+                            table, first, sized.data(), sized.size(), report, path);
+                        Ids list = fixtures::iota(1, b);
+                        const Ids candidates = fixtures::concat(
+                            fixtures::iota(1, kept), fixtures::iota(1000, 1000 + entered - 1));
+                        const BasicReferenceChanges<std::int32_t> expected
+                            = referenceChanges(list, candidates);
+                        const Ids result = referenceUpdate(list, candidates);
+                        attack_boost::detail::frameUpdate(
+                            table, list, candidates.data(), candidates.size(), report, path);
+                        ASSERT_EQ(list, result);
+                        ASSERT_EQ(changes.entered().toVector(), expected.entered);
+                        ASSERT_EQ(changes.left().toVector(), expected.left);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The budget holds for small updates too, which the table serves above the
 // scan's line: a few dozen ids aimed at one slot make it give up the
 // identity within 4 probes an id plus 64, where they would otherwise read
@@ -215,6 +291,54 @@ TEST(FrameTable, EveryKeySpreadsProgressions)
     }
     // Random slots at this load read about 1.5 past the home slot per miss.
     EXPECT_LE(worst, 3 * ids) << "the worst of 200 keys";
+}
+
+// The keyed hash depends on both words of its key: tables given keys that
+// differ in one word only probe differently, measured by what they read past
+// the home slots; and the slot function itself moves most ids when either
+// word changes.
+TEST(FrameTable, EachWordOfTheKeyChangesTheProbes)
+{
+    const Ids list = fixtures::iota(1, 3000);
+    const Ids candidates = fixtures::iota(1501, 4500);
+    const auto probesUnder = [&](const attack_boost::detail::HashKey& key) {
+        FlatTable table;
+        table.useKey(key);
+        Ids updated = list;
+        FrameReport report;
+        attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),
+            nullptr, FramePath::keyedTable, &report);
+        EXPECT_EQ(updated, referenceUpdate(list, candidates));
+        return report.table.probes;
+    };
+    std::mt19937_64 engine(37);
+    const attack_boost::detail::HashKey base {engine(), engine(), engine()};
+    std::set<std::uint64_t> byMultiplier {probesUnder(base)};
+    std::set<std::uint64_t> byIncrement {probesUnder(base)};
+    std::size_t movedByMultiplier = 0;
+    std::size_t movedByIncrement = 0;
+    for (int k = 0; k < 8; ++k) {
+        attack_boost::detail::HashKey multiplied = base;
+        multiplied.multiplier = engine();
+        attack_boost::detail::HashKey incremented = base;
+        incremented.increment = engine();
+        byMultiplier.insert(probesUnder(multiplied));
+        byIncrement.insert(probesUnder(incremented));
+        for (std::uint32_t id = 1; id <= 64; ++id) {
+            const std::size_t home
+                = attack_boost::detail::keyedSlot(id, base.multiplier, base.increment, 12);
+            movedByMultiplier += attack_boost::detail::keyedSlot(
+                                     id, multiplied.multiplier, multiplied.increment, 12)
+                != home;
+            movedByIncrement += attack_boost::detail::keyedSlot(
+                                    id, incremented.multiplier, incremented.increment, 12)
+                != home;
+        }
+    }
+    EXPECT_GT(byMultiplier.size(), 1U) << "the table ignores the key's multiplier";
+    EXPECT_GT(byIncrement.size(), 1U) << "the table ignores the key's increment";
+    EXPECT_GT(movedByMultiplier, 8U * 64 * 9 / 10);
+    EXPECT_GT(movedByIncrement, 8U * 64 * 9 / 10);
 }
 
 // Ids as games hand them out: one run, or random ids, keep the identity hash

@@ -2,11 +2,13 @@
 # preprocess to at most MAX_RATIO_PERMILLE thousandths of the lines of <vector> plus
 # <unordered_set>, the containers it builds on. Line counts do not depend on
 # the machine's load; tools/compile-cost measures the time as well.
-# With clang, and TRACE=ON, it checks as well that including
-# attack_boost_fixed.hpp leaves the hash paths uncompiled: updateBoost is a
-# member of a class template, compiled in the translation units that call it,
-# which line counts cannot see. Clang's -ftime-trace lists every function
-# template that it instantiates.
+# With clang, and TRACE=ON, it checks as well that the compiled library keeps
+# what it promises: built with ATTACK_BOOST_COMPILED_LIB, including
+# attack_boost_fixed.hpp compiles none of the hash paths, which header-only
+# compiles in every translation unit that includes it (updateBoost is a plain
+# member function, whose body is compiled with the class). Line counts
+# cannot see that; clang's -ftime-trace lists every function template that it
+# instantiates.
 #   cmake -DCXX=<compiler> [-DSTDLIB=-stdlib=libc++] -DHEADERS=a,b,... -DSOURCE_DIR=...
 #         -DWORK_DIR=... -DMAX_RATIO_PERMILLE=1300 [-DTRACE=ON]
 #         -P header_weight_test.cmake
@@ -41,10 +43,11 @@ foreach(header IN LISTS headers)
 endforeach()
 
 if(TRACE)
-  # Whether compiling source instantiates the hash paths' passes.
+  # Whether compiling source, with the flags that follow, instantiates the
+  # hash paths' passes.
   function(compiles_hash_paths out source)
     get_filename_component(name "${source}" NAME_WE)
-    execute_process(COMMAND ${CXX} ${STDLIB} -std=c++17 "-I${SOURCE_DIR}" -c -ftime-trace
+    execute_process(COMMAND ${CXX} ${STDLIB} -std=c++17 "-I${SOURCE_DIR}" ${ARGN} -c -ftime-trace
         -ftime-trace-granularity=0 "${source}" -o "${WORK_DIR}/${name}.o"
       RESULT_VARIABLE status ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
@@ -60,14 +63,14 @@ if(TRACE)
     endif()
   endfunction()
 
-  compiles_hash_paths(alone "${WORK_DIR}/attack_boost_fixed.cpp")
-  compiles_hash_paths(called "${SOURCE_DIR}/tests/standalone_attack_boost_fixed.cpp")
-  if(NOT called)
-    message(FATAL_ERROR "the trace of a call to updateBoost shows no hash paths: this check sees nothing")
+  compiles_hash_paths(header_only "${WORK_DIR}/attack_boost_fixed.cpp")
+  compiles_hash_paths(compiled "${WORK_DIR}/attack_boost_fixed.cpp" -DATTACK_BOOST_COMPILED_LIB)
+  if(NOT header_only)
+    message(FATAL_ERROR "the trace of attack_boost_fixed.hpp, header-only, shows no hash paths: this check sees nothing")
   endif()
-  if(alone)
-    message(FATAL_ERROR "including attack_boost_fixed.hpp compiles the hash paths: every translation unit "
-      "that includes it pays for them")
+  if(compiled)
+    message(FATAL_ERROR "built with ATTACK_BOOST_COMPILED_LIB, including attack_boost_fixed.hpp compiles the hash "
+      "paths: the compiled library no longer makes the header light")
   endif()
-  message(STATUS "attack_boost_fixed.hpp, included alone, compiles none of the hash paths")
+  message(STATUS "attack_boost_fixed.hpp compiles the hash paths header-only, and none of them with ATTACK_BOOST_COMPILED_LIB")
 endif()

@@ -1,11 +1,12 @@
 // The id types that engines hand out, beside the integers: a scoped
 // enumeration of 32 bits (an entity-component library's entity), a struct of
 // three fields in 8 bytes (a physics engine's shape id), pointers into an
-// array of objects (null and one past the end included), and a handle with a
+// array of objects (null and one past the end included), a handle with a
 // debug tag that is not part of its identity (its key, through
-// attack_boost::IdTraits, is the handle alone). idOf<Id>(bits) makes an id of
-// each type from 64 bits, one to one where the type has the room, so that
-// one test body draws ids of every kind.
+// attack_boost::IdTraits, is the handle alone), and one of 3 bytes keyed by
+// its 16-bit index. idOf<Id>(bits) makes an id of each type from 64 bits, one
+// to one where the type has the room, so that one test body draws ids of
+// every kind.
 #pragma once
 
 #include <membership/frame_updater.hpp>
@@ -64,6 +65,35 @@ struct TaggedHandle {
     }
 };
 
+// A handle of 3 bytes, a 16-bit index and a tag byte that is not part of its
+// identity: smaller than the table's 4-byte slot indices.
+struct SmallHandle {
+    unsigned char bytes[3]; // NOLINT(modernize-avoid-c-arrays)
+
+    static SmallHandle make(std::uint16_t index, unsigned char tag) noexcept
+    {
+        SmallHandle handle {};
+        std::memcpy(handle.bytes, &index, sizeof index);
+        handle.bytes[2] = tag;
+        return handle;
+    }
+    [[nodiscard]] std::uint16_t index() const noexcept
+    {
+        std::uint16_t index = 0;
+        std::memcpy(&index, bytes, sizeof index);
+        return index;
+    }
+    friend bool operator==(const SmallHandle& a, const SmallHandle& b)
+    {
+        return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0; // all of it: which copy
+    }
+    friend bool operator!=(const SmallHandle& a, const SmallHandle& b) { return !(a == b); }
+    friend std::ostream& operator<<(std::ostream& out, const SmallHandle& id)
+    {
+        return out << id.index() << '#' << int {id.bytes[2]};
+    }
+};
+
 template <class Id>
 Id idOf(std::uint64_t bits)
 {
@@ -77,6 +107,9 @@ Id idOf(std::uint64_t bits)
         return k == unitCount + 1 ? nullptr : units() + k;
     } else if constexpr (std::is_same_v<Id, TaggedHandle>) {
         return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32U)};
+    } else if constexpr (std::is_same_v<Id, SmallHandle>) {
+        return SmallHandle::make(
+            static_cast<std::uint16_t>(bits), static_cast<unsigned char>(bits >> 16U));
     } else {
         static_assert(sizeof(Id) == sizeof bits);
         Id id;
@@ -96,6 +129,8 @@ std::string kindName()
         return "StructShapeId";
     } else if constexpr (std::is_same_v<Id, UnitPointer>) {
         return "UnitPointer";
+    } else if constexpr (std::is_same_v<Id, SmallHandle>) {
+        return "SmallHandle";
     } else {
         static_assert(std::is_same_v<Id, TaggedHandle>);
         return "TaggedHandle";
@@ -108,4 +143,10 @@ template <>
 struct attack_boost::IdTraits<id_kinds::TaggedHandle> {
     using Key = std::uint32_t;
     static Key key(const id_kinds::TaggedHandle& id) noexcept { return id.handle; }
+};
+
+template <>
+struct attack_boost::IdTraits<id_kinds::SmallHandle> {
+    using Key = std::uint32_t;
+    static Key key(const id_kinds::SmallHandle& id) noexcept { return id.index(); }
 };

@@ -9,8 +9,8 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
-#include <membership/detail/frame_passes.hpp>
-#include <membership/detail/passes.hpp>
+#include <membership/detail/sets/passes.hpp>
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <cstdint>

@@ -46,8 +46,13 @@ foreach(source IN ITEMS tests/consumer/main.cpp tests/compile_flags/every_id.cpp
     examples/parallel_auras.cpp)
   single_header_copy("${SOURCE_DIR}/${source}" copy)
   get_filename_component(name "${source}" NAME_WE)
-  if(source MATCHES "main|every_id")
+  # The whole matrix for the consumer's program; every id type at the two
+  # ends of it (the other sets compile the same code the headers' own flag
+  # checks already compile with every set).
+  if(source MATCHES "main")
     set(flag_sets ${matrix})
+  elseif(source MATCHES "every_id")
+    set(flag_sets "-std=c++17" "-std=c++20 -fno-exceptions -fno-rtti")
   else()
     set(flag_sets "-std=c++20")
   endif()

@@ -6,13 +6,14 @@
 
 #include <membership/attack_boost_defective.hpp>
 #include <membership/attack_boost_fixed.hpp>
-#include <membership/detail/passes.hpp>
+#include <membership/detail/sets/passes.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -150,6 +151,33 @@ TYPED_TEST(PublicClassTest, InitializesAndUpdatesAsTheSeedClassDoes)
     }
     braced.updateBoost({});
     EXPECT_TRUE(braced.currentAttackBoostUnits.empty());
+}
+
+// &updateBoost is a pointer to a member function of the seed class's exact
+// type, so every standard way of holding or calling one takes it.
+TYPED_TEST(PublicClassTest, TheMemberFunctionHasTheSeedClassesType)
+{
+    using Updater = TypeParam;
+    static_assert(std::is_same_v<decltype(&Updater::updateBoost), void (Updater::*)(const Ids&)>);
+    const auto pointer = &Updater::updateBoost;
+    static_assert(std::is_same_v<decltype(pointer), void (Updater::*const)(const Ids&)>);
+    const Ids candidates {20, 30, 60, 70, 80};
+    const Ids expected {20, 30, 60, 70, 80};
+    Updater byFunction {{10, 20, 30, 40, 50}};
+    Updater byMemFn = byFunction;
+    Updater byInvoke = byFunction;
+    Updater byBind = byFunction;
+    const std::function<void(Updater&, const Ids&)> function = &Updater::updateBoost;
+    function(byFunction, candidates);
+    const auto memberFunction = std::mem_fn(&Updater::updateBoost);
+    memberFunction(byMemFn, candidates);
+    std::invoke(&Updater::updateBoost, byInvoke, candidates);
+    // NOLINTNEXTLINE(modernize-avoid-bind): what is tested is that std::bind takes it
+    const auto bound = std::bind(&Updater::updateBoost, &byBind, std::placeholders::_1);
+    bound(candidates);
+    for (const Updater* updater : {&byFunction, &byMemFn, &byInvoke, &byBind}) {
+        EXPECT_EQ(updater->currentAttackBoostUnits, expected);
+    }
 }
 
 // Where AttackBoostFixed switches from scanning to hashing, including sizes

@@ -28,13 +28,6 @@ using StandardTable = BasicFlatTable<Id, std::allocator<Id>>;
 template <class Id>
 using StandardReport = ReportBuffer<Id, std::allocator<Id>>;
 
-// Whether this build calls the library's updates.
-#if defined(ATTACK_BOOST_COMPILED_LIB)
-inline constexpr bool compiledLibrary = true;
-#else
-inline constexpr bool compiledLibrary = false;
-#endif
-
 // Whether the library holds the frame update for these types.
 template <class Id, class Allocator, class ListAllocator, class ReportAllocator>
 inline constexpr bool isCompiled = compiledLibrary

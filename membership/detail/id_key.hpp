@@ -38,12 +38,115 @@ struct IdTraits {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
+// Whether IdTraits<Id> is a specialization: only the primary template has
+// IdIsItsBits. Whether it is a well-formed one is told by the rules below.
 template <class Id, class = void>
-inline constexpr bool hasCustomKey = false;
+inline constexpr bool hasTraits = true;
 template <class Id>
-inline constexpr bool hasCustomKey<Id,
-    std::void_t<typename IdTraits<Id>::Key,
-        decltype(IdTraits<Id>::key(std::declval<const Id&>()))>> = !std::is_void_v<Id>;
+inline constexpr bool hasTraits<Id, std::void_t<typename IdTraits<Id>::IdIsItsBits>> = false;
+
+// What a specialization names, each tested on its own, so that the rules can
+// say which part is missing.
+template <class Id, class = void>
+inline constexpr bool traitsNameKey = false;
+template <class Id>
+inline constexpr bool traitsNameKey<Id, std::void_t<typename IdTraits<Id>::Key>> = true;
+template <class Id, class = void>
+inline constexpr bool traitsHaveKeyOf = false;
+template <class Id>
+inline constexpr bool
+    traitsHaveKeyOf<Id, std::void_t<decltype(IdTraits<Id>::key(std::declval<const Id&>()))>> = true;
+
+// Each rule's test, made only where the rules before it hold (check): a
+// reference or void has no size to take, a Key that is missing no type to
+// compare.
+template <class Id, bool check>
+inline constexpr bool keyIsWide = true;
+template <class Id>
+inline constexpr bool keyIsWide<Id,
+    true> = std::is_same_v<typename IdTraits<Id>::Key,
+                std::uint32_t> || std::is_same_v<typename IdTraits<Id>::Key, std::uint64_t>;
+template <class Id, bool check>
+inline constexpr bool keyGivesKey = true;
+template <class Id>
+inline constexpr bool keyGivesKey<Id, true> = std::is_same_v<
+    decltype(IdTraits<Id>::key(std::declval<const Id&>())), typename IdTraits<Id>::Key>;
+template <class Id, bool check>
+inline constexpr bool keyIsNoexcept = true;
+template <class Id>
+inline constexpr bool keyIsNoexcept<Id, true> = noexcept(
+    IdTraits<Id>::key(std::declval<const Id&>()));
+template <class Id, bool check>
+inline constexpr bool alignedForTable = true;
+template <class Id>
+inline constexpr bool alignedForTable<Id, true> = alignof(Id) <= alignof(std::uint64_t);
+template <class Id, bool check>
+inline constexpr bool ofKeySize = true;
+template <class Id>
+inline constexpr bool ofKeySize<Id, true> = sizeof(Id) == 4 || sizeof(Id) == 8;
+template <class Id, bool check>
+inline constexpr bool itsBits = true;
+template <class Id>
+inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations_v<Id>;
+
+// The integer ids that the compiled library holds engines for
+// (compiled.hpp): it compares them by all their bits, whatever a
+// specialization in the calling code says.
+template <class Id>
+inline constexpr bool isCompiledInteger
+    = (std::is_same_v<Id, std::int32_t>) || (std::is_same_v<Id, std::uint32_t>)
+    || (std::is_same_v<Id, std::int64_t>) || (std::is_same_v<Id, std::uint64_t>);
+
+// The rules, in order, each tested only where every rule before it holds.
+template <class Id>
+inline constexpr bool isObjectId = std::is_object_v<Id> && !std::is_array_v<Id>;
+template <class Id>
+inline constexpr bool isPlainId
+    = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
+template <class Id>
+inline constexpr bool isCopyableId
+    = !(isObjectId<Id> && isPlainId<Id>) || std::is_trivially_copyable_v<Id>;
+template <class Id>
+inline constexpr bool rulesApply = (isObjectId<Id> && isPlainId<Id> && isCopyableId<Id>);
+// A specialization's rules: a Key, of 32 or 64 bits; a static key(const Id&)
+// that gives a Key and cannot throw; ids aligned as the table's words are;
+// and, built with the compiled library, not one of its integers.
+template <class Id>
+inline constexpr bool isCustomId = (rulesApply<Id> && hasTraits<Id>);
+template <class Id>
+inline constexpr bool namesKey = !isCustomId<Id> || traitsNameKey<Id>;
+template <class Id>
+inline constexpr bool hasWideKey = keyIsWide<Id, isCustomId<Id> && namesKey<Id>>;
+template <class Id>
+inline constexpr bool hasKeyOf
+    = !(isCustomId<Id> && namesKey<Id> && hasWideKey<Id>) || traitsHaveKeyOf<Id>;
+template <class Id>
+inline constexpr bool keyOfFits
+    = (isCustomId<Id> && namesKey<Id> && hasWideKey<Id> && hasKeyOf<Id>);
+template <class Id>
+inline constexpr bool givesKey = keyGivesKey<Id, keyOfFits<Id>>;
+template <class Id>
+inline constexpr bool cannotThrow = keyIsNoexcept<Id, keyOfFits<Id> && givesKey<Id>>;
+template <class Id>
+inline constexpr bool isAlignedId
+    = alignedForTable<Id, keyOfFits<Id> && givesKey<Id> && cannotThrow<Id>>;
+template <class Id>
+inline constexpr bool customRulesHold
+    = (keyOfFits<Id> && givesKey<Id> && cannotThrow<Id> && isAlignedId<Id>);
+template <class Id>
+inline constexpr bool notCompiledInteger
+    = !(customRulesHold<Id> && compiledLibrary && isCompiledInteger<Id>);
+template <class Id>
+inline constexpr bool hasCustomKey = (customRulesHold<Id> && notCompiledInteger<Id>);
+template <class Id>
+inline constexpr bool isBitsId = rulesApply<Id> && !hasTraits<Id>;
+template <class Id>
+inline constexpr bool isSizedId = ofKeySize<Id, isBitsId<Id>>;
+template <class Id>
+inline constexpr bool isUniqueId = itsBits<Id, isBitsId<Id> && isSizedId<Id>>;
+template <class Id>
+inline constexpr bool isValidId
+    = rulesApply<Id> && (isBitsId<Id> ? isSizedId<Id> && isUniqueId<Id> : hasCustomKey<Id>);
 
 // The unsigned integer of an id's size, for ids that are their bits.
 template <class Id>
@@ -110,50 +213,6 @@ void storeId(Id* to, const IdWord<Id>& word) noexcept
     }
 }
 
-// Each rule's test, made only where the rules before it hold (check): a
-// reference or void has no size to take.
-template <class Id, bool check>
-inline constexpr bool keyIsWide = true;
-template <class Id>
-inline constexpr bool keyIsWide<Id,
-    true> = std::is_same_v<typename IdTraits<Id>::Key,
-                std::uint32_t> || std::is_same_v<typename IdTraits<Id>::Key, std::uint64_t>;
-template <class Id, bool check>
-inline constexpr bool alignedForTable = true;
-template <class Id>
-inline constexpr bool alignedForTable<Id, true> = alignof(Id) <= alignof(std::uint64_t);
-template <class Id, bool check>
-inline constexpr bool ofKeySize = true;
-template <class Id>
-inline constexpr bool ofKeySize<Id, true> = sizeof(Id) == 4 || sizeof(Id) == 8;
-template <class Id, bool check>
-inline constexpr bool itsBits = true;
-template <class Id>
-inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations_v<Id>;
-
-// The rules, in order, each tested only where every rule before it holds.
-template <class Id>
-inline constexpr bool isObjectId = std::is_object_v<Id> && !std::is_array_v<Id>;
-template <class Id>
-inline constexpr bool isPlainId
-    = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
-template <class Id>
-inline constexpr bool isCopyableId
-    = !(isObjectId<Id> && isPlainId<Id>) || std::is_trivially_copyable_v<Id>;
-template <class Id>
-inline constexpr bool rulesApply = isObjectId<Id>&& isPlainId<Id>&& isCopyableId<Id>;
-template <class Id>
-inline constexpr bool isCustomId = rulesApply<Id>&& hasCustomKey<Id>;
-template <class Id>
-inline constexpr bool isBitsId = rulesApply<Id> && !hasCustomKey<Id>;
-template <class Id>
-inline constexpr bool isSizedId = ofKeySize<Id, isBitsId<Id>>;
-template <class Id>
-inline constexpr bool isUniqueId = itsBits<Id, isBitsId<Id> && isSizedId<Id>>;
-template <class Id>
-inline constexpr bool isValidId = rulesApply<Id>&& keyIsWide<Id, isCustomId<Id>>&&
-    alignedForTable<Id, isCustomId<Id>>&& isSizedId<Id>&& isUniqueId<Id>;
-
 // One static_assert for each rule, so that a type that breaks one gets the
 // one message that names it. Instantiated by the classes that take ids.
 template <class Id>
@@ -165,10 +224,22 @@ struct IdRules {
         "BasicFrameUpdater<const std::uint64_t>");
     static_assert(
         isCopyableId<Id>, "ids must be trivially copyable: the updater copies them as they are");
-    static_assert(keyIsWide<Id, isCustomId<Id>>,
-        "attack_boost::IdTraits<Id>::Key must be std::uint32_t or std::uint64_t");
-    static_assert(alignedForTable<Id, isCustomId<Id>>,
+    static_assert(namesKey<Id>,
+        "attack_boost::IdTraits<Id> must name its Key: using Key = std::uint32_t or "
+        "std::uint64_t");
+    static_assert(
+        hasWideKey<Id>, "attack_boost::IdTraits<Id>::Key must be std::uint32_t or std::uint64_t");
+    static_assert(hasKeyOf<Id>,
+        "attack_boost::IdTraits<Id> must have a static function key(const Id&) that takes the "
+        "id by const reference or by value");
+    static_assert(givesKey<Id>, "attack_boost::IdTraits<Id>::key must return a Key");
+    static_assert(cannotThrow<Id>, "attack_boost::IdTraits<Id>::key must be noexcept");
+    static_assert(isAlignedId<Id>,
         "ids with an attack_boost::IdTraits key must be aligned to 8 bytes at most");
+    static_assert(notCompiledInteger<Id>,
+        "built with ATTACK_BOOST_COMPILED_LIB, std::int32_t, std::uint32_t, std::int64_t and "
+        "std::uint64_t ids are compared by all their bits, as the library's engines were "
+        "compiled: give keyed ids a type of their own, or build header-only");
     static_assert(isSizedId<Id>,
         "ids must be 4 or 8 bytes, or name their key in a specialization of "
         "attack_boost::IdTraits");
@@ -176,6 +247,15 @@ struct IdRules {
         "ids must be their bits, with no padding and no floating point "
         "(std::has_unique_object_representations), or name their key in a specialization of "
         "attack_boost::IdTraits");
+    // A type that breaks no rule above is valid: otherwise the classes would
+    // take it for a placeholder, and its updates would do nothing, silently.
+    static constexpr bool keyRulesHold
+        = (namesKey<Id> && hasWideKey<Id> && hasKeyOf<Id> && givesKey<Id> && cannotThrow<Id>);
+    static constexpr bool idRulesHold
+        = (isAlignedId<Id> && notCompiledInteger<Id> && isSizedId<Id> && isUniqueId<Id>);
+    static constexpr bool breaksNoRule = (rulesApply<Id> && keyRulesHold && idRulesHold);
+    static_assert(isValidId<Id> || !breaksNoRule,
+        "an id type that breaks none of the rules is not taken: a fault in id_key.hpp");
 };
 
 // Id where it meets the rules; a placeholder where it does not, so that

@@ -55,6 +55,18 @@
 #define ATTACK_BOOST_EXPECT(condition, expected) (condition)
 #endif
 
+// Inlined wherever it is called: for the small functions of the passes' inner
+// loops, which the compiler's inliner may otherwise leave as calls once their
+// callers are large (g++ 12 did, for the scan's look-up, at twice the cost of
+// an update of 64 ids).
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ATTACK_BOOST_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ATTACK_BOOST_ALWAYS_INLINE inline
+#endif
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __declspec(noinline)
 #elif defined(__GNUC__) || defined(__clang__)
@@ -89,6 +101,13 @@
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
+
+// Whether this build calls the library's compiled updates (compiled.hpp).
+#if defined(ATTACK_BOOST_COMPILED_LIB)
+inline constexpr bool compiledLibrary = true;
+#else
+inline constexpr bool compiledLibrary = false;
+#endif
 
 // An integer conversion that narrows on some platforms and is none at all on
 // others (std::uint64_t to std::size_t: 32 bits against 64), where a cast

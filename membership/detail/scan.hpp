@@ -18,40 +18,47 @@ namespace detail {
 using Ids = std::vector<std::int32_t>;
 
 // The index of the first id in ids[0, size) that is the same id as id (of
-// the same key, id_key.hpp), or size. Four entries a round, as libstdc++'s
-// std::find does: the same loop on every standard library, and one whose code
-// does not depend on the caller it is inlined into.
-template <class Id>
+// the same key: Key::of, id_key.hpp), or size. Four entries a round, as
+// libstdc++'s std::find does: the same loop on every standard library, and
+// one whose code does not depend on the caller it is inlined into.
+template <class Id, class Key = IdKey<Id>>
 std::size_t findId(const Id* ids, std::size_t size, const Id& id) noexcept
 {
-    const auto key = keyOf(id);
+    const auto key = Key::of(id);
     std::size_t k = 0;
     for (; k + 4 <= size; k += 4) {
-        if (keyOf(ids[k]) == key) {
+        if (Key::of(ids[k]) == key) {
             return k;
         }
-        if (keyOf(ids[k + 1]) == key) {
+        if (Key::of(ids[k + 1]) == key) {
             return k + 1;
         }
-        if (keyOf(ids[k + 2]) == key) {
+        if (Key::of(ids[k + 2]) == key) {
             return k + 2;
         }
-        if (keyOf(ids[k + 3]) == key) {
+        if (Key::of(ids[k + 3]) == key) {
             return k + 3;
         }
     }
     for (; k < size; ++k) {
-        if (keyOf(ids[k]) == key) {
+        if (Key::of(ids[k]) == key) {
             return k;
         }
     }
     return size;
 }
 
+// The key of the two classes' unit ids: the value, as std::equal_to compares
+// it, whatever an IdTraits specialization for std::int32_t says (that one is
+// for BasicFrameUpdater).
+struct UnitKey {
+    static std::int32_t of(std::int32_t id) noexcept { return id; }
+};
+
 // Whether ids holds id: a linear search from the front, as std::find.
 inline bool contains(const Ids& ids, std::int32_t id) noexcept
 {
-    return findId(ids.data(), ids.size(), id) != ids.size();
+    return findId<std::int32_t, UnitKey>(ids.data(), ids.size(), id) != ids.size();
 }
 
 // Whether ids[0, size) holds id. ids[from] is tried first, then the whole
@@ -59,14 +66,15 @@ inline bool contains(const Ids& ids, std::int32_t id) noexcept
 // more, but ids that are looked up in the order they are stored, as a frame's
 // candidates usually come in the order of last frame's list, are found at
 // once. On a match, from moves past it.
-template <class Id>
-bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
+template <class Id, class Key = IdKey<Id>>
+ATTACK_BOOST_ALWAYS_INLINE bool containsFrom(
+    const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
 {
-    if (from < size && keyOf(ids[from]) == keyOf(id)) {
+    if (from < size && Key::of(ids[from]) == Key::of(id)) {
         ++from;
         return true;
     }
-    const std::size_t found = findId(ids, size, id);
+    const std::size_t found = findId<Id, Key>(ids, size, id);
     if (found == size) {
         return false;
     }
@@ -114,7 +122,7 @@ inline void scanPasses(Ids& list, const Ids& candidates)
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
         const std::int32_t id = candidateIds[i];
-        if (!containsFrom(list.data(), list.size(), listFrom, id)) {
+        if (!containsFrom<std::int32_t, UnitKey>(list.data(), list.size(), listFrom, id)) {
             if (list.size() == list.capacity()) {
                 list.reserve(list.size() + c - i);
             }
@@ -134,7 +142,7 @@ inline void scanPasses(Ids& list, const Ids& candidates)
     for (std::size_t j = 0; j < listedBefore; ++j) {
         const std::int32_t id = entries[j];
         if (j == 0 || id != entries[j - 1]) { // entries[j - 1] is not yet overwritten
-            keep = containsFrom(candidateIds, c, candidateFrom, id);
+            keep = containsFrom<std::int32_t, UnitKey>(candidateIds, c, candidateFrom, id);
         }
         if (keep) {
             entries[kept++] = id;

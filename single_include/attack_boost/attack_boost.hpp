@@ -120,6 +120,18 @@
 #define ATTACK_BOOST_EXPECT(condition, expected) (condition)
 #endif
 
+// Inlined wherever it is called: for the small functions of the passes' inner
+// loops, which the compiler's inliner may otherwise leave as calls once their
+// callers are large (g++ 12 did, for the scan's look-up, at twice the cost of
+// an update of 64 ids).
+#if defined(_MSC_VER) && !defined(__clang__)
+#define ATTACK_BOOST_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#define ATTACK_BOOST_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ATTACK_BOOST_ALWAYS_INLINE inline
+#endif
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #define ATTACK_BOOST_NOINLINE __declspec(noinline)
 #elif defined(__GNUC__) || defined(__clang__)
@@ -154,6 +166,13 @@
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
+
+// Whether this build calls the library's compiled updates (compiled.hpp).
+#if defined(ATTACK_BOOST_COMPILED_LIB)
+inline constexpr bool compiledLibrary = true;
+#else
+inline constexpr bool compiledLibrary = false;
+#endif
 
 // An integer conversion that narrows on some platforms and is none at all on
 // others (std::uint64_t to std::size_t: 32 bits against 64), where a cast
@@ -251,12 +270,115 @@ struct IdTraits {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
+// Whether IdTraits<Id> is a specialization: only the primary template has
+// IdIsItsBits. Whether it is a well-formed one is told by the rules below.
 template <class Id, class = void>
-inline constexpr bool hasCustomKey = false;
+inline constexpr bool hasTraits = true;
 template <class Id>
-inline constexpr bool hasCustomKey<Id,
-    std::void_t<typename IdTraits<Id>::Key,
-        decltype(IdTraits<Id>::key(std::declval<const Id&>()))>> = !std::is_void_v<Id>;
+inline constexpr bool hasTraits<Id, std::void_t<typename IdTraits<Id>::IdIsItsBits>> = false;
+
+// What a specialization names, each tested on its own, so that the rules can
+// say which part is missing.
+template <class Id, class = void>
+inline constexpr bool traitsNameKey = false;
+template <class Id>
+inline constexpr bool traitsNameKey<Id, std::void_t<typename IdTraits<Id>::Key>> = true;
+template <class Id, class = void>
+inline constexpr bool traitsHaveKeyOf = false;
+template <class Id>
+inline constexpr bool
+    traitsHaveKeyOf<Id, std::void_t<decltype(IdTraits<Id>::key(std::declval<const Id&>()))>> = true;
+
+// Each rule's test, made only where the rules before it hold (check): a
+// reference or void has no size to take, a Key that is missing no type to
+// compare.
+template <class Id, bool check>
+inline constexpr bool keyIsWide = true;
+template <class Id>
+inline constexpr bool keyIsWide<Id,
+    true> = std::is_same_v<typename IdTraits<Id>::Key,
+                std::uint32_t> || std::is_same_v<typename IdTraits<Id>::Key, std::uint64_t>;
+template <class Id, bool check>
+inline constexpr bool keyGivesKey = true;
+template <class Id>
+inline constexpr bool keyGivesKey<Id, true> = std::is_same_v<
+    decltype(IdTraits<Id>::key(std::declval<const Id&>())), typename IdTraits<Id>::Key>;
+template <class Id, bool check>
+inline constexpr bool keyIsNoexcept = true;
+template <class Id>
+inline constexpr bool keyIsNoexcept<Id, true> = noexcept(
+    IdTraits<Id>::key(std::declval<const Id&>()));
+template <class Id, bool check>
+inline constexpr bool alignedForTable = true;
+template <class Id>
+inline constexpr bool alignedForTable<Id, true> = alignof(Id) <= alignof(std::uint64_t);
+template <class Id, bool check>
+inline constexpr bool ofKeySize = true;
+template <class Id>
+inline constexpr bool ofKeySize<Id, true> = sizeof(Id) == 4 || sizeof(Id) == 8;
+template <class Id, bool check>
+inline constexpr bool itsBits = true;
+template <class Id>
+inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations_v<Id>;
+
+// The integer ids that the compiled library holds engines for
+// (compiled.hpp): it compares them by all their bits, whatever a
+// specialization in the calling code says.
+template <class Id>
+inline constexpr bool isCompiledInteger
+    = (std::is_same_v<Id, std::int32_t>) || (std::is_same_v<Id, std::uint32_t>)
+    || (std::is_same_v<Id, std::int64_t>) || (std::is_same_v<Id, std::uint64_t>);
+
+// The rules, in order, each tested only where every rule before it holds.
+template <class Id>
+inline constexpr bool isObjectId = std::is_object_v<Id> && !std::is_array_v<Id>;
+template <class Id>
+inline constexpr bool isPlainId
+    = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
+template <class Id>
+inline constexpr bool isCopyableId
+    = !(isObjectId<Id> && isPlainId<Id>) || std::is_trivially_copyable_v<Id>;
+template <class Id>
+inline constexpr bool rulesApply = (isObjectId<Id> && isPlainId<Id> && isCopyableId<Id>);
+// A specialization's rules: a Key, of 32 or 64 bits; a static key(const Id&)
+// that gives a Key and cannot throw; ids aligned as the table's words are;
+// and, built with the compiled library, not one of its integers.
+template <class Id>
+inline constexpr bool isCustomId = (rulesApply<Id> && hasTraits<Id>);
+template <class Id>
+inline constexpr bool namesKey = !isCustomId<Id> || traitsNameKey<Id>;
+template <class Id>
+inline constexpr bool hasWideKey = keyIsWide<Id, isCustomId<Id> && namesKey<Id>>;
+template <class Id>
+inline constexpr bool hasKeyOf
+    = !(isCustomId<Id> && namesKey<Id> && hasWideKey<Id>) || traitsHaveKeyOf<Id>;
+template <class Id>
+inline constexpr bool keyOfFits
+    = (isCustomId<Id> && namesKey<Id> && hasWideKey<Id> && hasKeyOf<Id>);
+template <class Id>
+inline constexpr bool givesKey = keyGivesKey<Id, keyOfFits<Id>>;
+template <class Id>
+inline constexpr bool cannotThrow = keyIsNoexcept<Id, keyOfFits<Id> && givesKey<Id>>;
+template <class Id>
+inline constexpr bool isAlignedId
+    = alignedForTable<Id, keyOfFits<Id> && givesKey<Id> && cannotThrow<Id>>;
+template <class Id>
+inline constexpr bool customRulesHold
+    = (keyOfFits<Id> && givesKey<Id> && cannotThrow<Id> && isAlignedId<Id>);
+template <class Id>
+inline constexpr bool notCompiledInteger
+    = !(customRulesHold<Id> && compiledLibrary && isCompiledInteger<Id>);
+template <class Id>
+inline constexpr bool hasCustomKey = (customRulesHold<Id> && notCompiledInteger<Id>);
+template <class Id>
+inline constexpr bool isBitsId = rulesApply<Id> && !hasTraits<Id>;
+template <class Id>
+inline constexpr bool isSizedId = ofKeySize<Id, isBitsId<Id>>;
+template <class Id>
+inline constexpr bool isUniqueId = itsBits<Id, isBitsId<Id> && isSizedId<Id>>;
+template <class Id>
+inline constexpr bool isValidId
+    = rulesApply<Id> && (isBitsId<Id> ? isSizedId<Id> && isUniqueId<Id> : hasCustomKey<Id>);
 
 // The unsigned integer of an id's size, for ids that are their bits.
 template <class Id>
@@ -323,50 +445,6 @@ void storeId(Id* to, const IdWord<Id>& word) noexcept
     }
 }
 
-// Each rule's test, made only where the rules before it hold (check): a
-// reference or void has no size to take.
-template <class Id, bool check>
-inline constexpr bool keyIsWide = true;
-template <class Id>
-inline constexpr bool keyIsWide<Id,
-    true> = std::is_same_v<typename IdTraits<Id>::Key,
-                std::uint32_t> || std::is_same_v<typename IdTraits<Id>::Key, std::uint64_t>;
-template <class Id, bool check>
-inline constexpr bool alignedForTable = true;
-template <class Id>
-inline constexpr bool alignedForTable<Id, true> = alignof(Id) <= alignof(std::uint64_t);
-template <class Id, bool check>
-inline constexpr bool ofKeySize = true;
-template <class Id>
-inline constexpr bool ofKeySize<Id, true> = sizeof(Id) == 4 || sizeof(Id) == 8;
-template <class Id, bool check>
-inline constexpr bool itsBits = true;
-template <class Id>
-inline constexpr bool itsBits<Id, true> = std::has_unique_object_representations_v<Id>;
-
-// The rules, in order, each tested only where every rule before it holds.
-template <class Id>
-inline constexpr bool isObjectId = std::is_object_v<Id> && !std::is_array_v<Id>;
-template <class Id>
-inline constexpr bool isPlainId
-    = !isObjectId<Id> || (!std::is_const_v<Id> && !std::is_volatile_v<Id>);
-template <class Id>
-inline constexpr bool isCopyableId
-    = !(isObjectId<Id> && isPlainId<Id>) || std::is_trivially_copyable_v<Id>;
-template <class Id>
-inline constexpr bool rulesApply = isObjectId<Id>&& isPlainId<Id>&& isCopyableId<Id>;
-template <class Id>
-inline constexpr bool isCustomId = rulesApply<Id>&& hasCustomKey<Id>;
-template <class Id>
-inline constexpr bool isBitsId = rulesApply<Id> && !hasCustomKey<Id>;
-template <class Id>
-inline constexpr bool isSizedId = ofKeySize<Id, isBitsId<Id>>;
-template <class Id>
-inline constexpr bool isUniqueId = itsBits<Id, isBitsId<Id> && isSizedId<Id>>;
-template <class Id>
-inline constexpr bool isValidId = rulesApply<Id>&& keyIsWide<Id, isCustomId<Id>>&&
-    alignedForTable<Id, isCustomId<Id>>&& isSizedId<Id>&& isUniqueId<Id>;
-
 // One static_assert for each rule, so that a type that breaks one gets the
 // one message that names it. Instantiated by the classes that take ids.
 template <class Id>
@@ -378,10 +456,22 @@ struct IdRules {
         "BasicFrameUpdater<const std::uint64_t>");
     static_assert(
         isCopyableId<Id>, "ids must be trivially copyable: the updater copies them as they are");
-    static_assert(keyIsWide<Id, isCustomId<Id>>,
-        "attack_boost::IdTraits<Id>::Key must be std::uint32_t or std::uint64_t");
-    static_assert(alignedForTable<Id, isCustomId<Id>>,
+    static_assert(namesKey<Id>,
+        "attack_boost::IdTraits<Id> must name its Key: using Key = std::uint32_t or "
+        "std::uint64_t");
+    static_assert(
+        hasWideKey<Id>, "attack_boost::IdTraits<Id>::Key must be std::uint32_t or std::uint64_t");
+    static_assert(hasKeyOf<Id>,
+        "attack_boost::IdTraits<Id> must have a static function key(const Id&) that takes the "
+        "id by const reference or by value");
+    static_assert(givesKey<Id>, "attack_boost::IdTraits<Id>::key must return a Key");
+    static_assert(cannotThrow<Id>, "attack_boost::IdTraits<Id>::key must be noexcept");
+    static_assert(isAlignedId<Id>,
         "ids with an attack_boost::IdTraits key must be aligned to 8 bytes at most");
+    static_assert(notCompiledInteger<Id>,
+        "built with ATTACK_BOOST_COMPILED_LIB, std::int32_t, std::uint32_t, std::int64_t and "
+        "std::uint64_t ids are compared by all their bits, as the library's engines were "
+        "compiled: give keyed ids a type of their own, or build header-only");
     static_assert(isSizedId<Id>,
         "ids must be 4 or 8 bytes, or name their key in a specialization of "
         "attack_boost::IdTraits");
@@ -389,6 +479,15 @@ struct IdRules {
         "ids must be their bits, with no padding and no floating point "
         "(std::has_unique_object_representations), or name their key in a specialization of "
         "attack_boost::IdTraits");
+    // A type that breaks no rule above is valid: otherwise the classes would
+    // take it for a placeholder, and its updates would do nothing, silently.
+    static constexpr bool keyRulesHold
+        = (namesKey<Id> && hasWideKey<Id> && hasKeyOf<Id> && givesKey<Id> && cannotThrow<Id>);
+    static constexpr bool idRulesHold
+        = (isAlignedId<Id> && notCompiledInteger<Id> && isSizedId<Id> && isUniqueId<Id>);
+    static constexpr bool breaksNoRule = (rulesApply<Id> && keyRulesHold && idRulesHold);
+    static_assert(isValidId<Id> || !breaksNoRule,
+        "an id type that breaks none of the rules is not taken: a fault in id_key.hpp");
 };
 
 // Id where it meets the rules; a placeholder where it does not, so that
@@ -424,40 +523,47 @@ namespace detail {
 using Ids = std::vector<std::int32_t>;
 
 // The index of the first id in ids[0, size) that is the same id as id (of
-// the same key, id_key.hpp), or size. Four entries a round, as libstdc++'s
-// std::find does: the same loop on every standard library, and one whose code
-// does not depend on the caller it is inlined into.
-template <class Id>
+// the same key: Key::of, id_key.hpp), or size. Four entries a round, as
+// libstdc++'s std::find does: the same loop on every standard library, and
+// one whose code does not depend on the caller it is inlined into.
+template <class Id, class Key = IdKey<Id>>
 std::size_t findId(const Id* ids, std::size_t size, const Id& id) noexcept
 {
-    const auto key = keyOf(id);
+    const auto key = Key::of(id);
     std::size_t k = 0;
     for (; k + 4 <= size; k += 4) {
-        if (keyOf(ids[k]) == key) {
+        if (Key::of(ids[k]) == key) {
             return k;
         }
-        if (keyOf(ids[k + 1]) == key) {
+        if (Key::of(ids[k + 1]) == key) {
             return k + 1;
         }
-        if (keyOf(ids[k + 2]) == key) {
+        if (Key::of(ids[k + 2]) == key) {
             return k + 2;
         }
-        if (keyOf(ids[k + 3]) == key) {
+        if (Key::of(ids[k + 3]) == key) {
             return k + 3;
         }
     }
     for (; k < size; ++k) {
-        if (keyOf(ids[k]) == key) {
+        if (Key::of(ids[k]) == key) {
             return k;
         }
     }
     return size;
 }
 
+// The key of the two classes' unit ids: the value, as std::equal_to compares
+// it, whatever an IdTraits specialization for std::int32_t says (that one is
+// for BasicFrameUpdater).
+struct UnitKey {
+    static std::int32_t of(std::int32_t id) noexcept { return id; }
+};
+
 // Whether ids holds id: a linear search from the front, as std::find.
 inline bool contains(const Ids& ids, std::int32_t id) noexcept
 {
-    return findId(ids.data(), ids.size(), id) != ids.size();
+    return findId<std::int32_t, UnitKey>(ids.data(), ids.size(), id) != ids.size();
 }
 
 // Whether ids[0, size) holds id. ids[from] is tried first, then the whole
@@ -465,14 +571,15 @@ inline bool contains(const Ids& ids, std::int32_t id) noexcept
 // more, but ids that are looked up in the order they are stored, as a frame's
 // candidates usually come in the order of last frame's list, are found at
 // once. On a match, from moves past it.
-template <class Id>
-bool containsFrom(const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
+template <class Id, class Key = IdKey<Id>>
+ATTACK_BOOST_ALWAYS_INLINE bool containsFrom(
+    const Id* ids, std::size_t size, std::size_t& from, const Id& id) noexcept
 {
-    if (from < size && keyOf(ids[from]) == keyOf(id)) {
+    if (from < size && Key::of(ids[from]) == Key::of(id)) {
         ++from;
         return true;
     }
-    const std::size_t found = findId(ids, size, id);
+    const std::size_t found = findId<Id, Key>(ids, size, id);
     if (found == size) {
         return false;
     }
@@ -520,7 +627,7 @@ inline void scanPasses(Ids& list, const Ids& candidates)
     std::size_t listFrom = 0;
     for (std::size_t i = 0; i < c; ++i) {
         const std::int32_t id = candidateIds[i];
-        if (!containsFrom(list.data(), list.size(), listFrom, id)) {
+        if (!containsFrom<std::int32_t, UnitKey>(list.data(), list.size(), listFrom, id)) {
             if (list.size() == list.capacity()) {
                 list.reserve(list.size() + c - i);
             }
@@ -540,7 +647,7 @@ inline void scanPasses(Ids& list, const Ids& candidates)
     for (std::size_t j = 0; j < listedBefore; ++j) {
         const std::int32_t id = entries[j];
         if (j == 0 || id != entries[j - 1]) { // entries[j - 1] is not yet overwritten
-            keep = containsFrom(candidateIds, c, candidateFrom, id);
+            keep = containsFrom<std::int32_t, UnitKey>(candidateIds, c, candidateFrom, id);
         }
         if (keep) {
             entries[kept++] = id;
@@ -646,12 +753,15 @@ using attack_boost::AttackBoostDefective;
 // threads.
 //
 // An aggregate with no base, as AttackBoostDefective is: AttackBoostFixed
-// b{{1, 2, 3}}, AttackBoostFixed{.currentAttackBoostUnits = list} and
-// &AttackBoostFixed::updateBoost work the same. updateBoost is a member
-// template with one defaulted parameter that no call names, so that its code,
-// the hash paths' and the standard set's, is compiled only in the translation
-// units that call it. Built with ATTACK_BOOST_COMPILED_LIB, updateBoost calls
-// the library's compiled update (detail/compiled.hpp).
+// b{{1, 2, 3}}, AttackBoostFixed{.currentAttackBoostUnits = list} work the
+// same, and updateBoost is the same plain member function,
+// void updateBoost(const std::vector<std::int32_t>&), so that
+// &AttackBoostFixed::updateBoost has its type, for std::function,
+// std::mem_fn, std::invoke, std::bind and decltype. Its code, the hash paths'
+// and the standard set's, is so compiled in every translation unit that
+// includes this header (docs/limits.md gives the cost); built with
+// ATTACK_BOOST_COMPILED_LIB, updateBoost calls the library's compiled update
+// (detail/compiled.hpp), and this header includes none of the engines.
 
 // ---- membership/detail/compiled.hpp
 // The updates that a build with ATTACK_BOOST_COMPILED_LIB compiles once, in
@@ -682,13 +792,6 @@ using StandardTable = BasicFlatTable<Id, std::allocator<Id>>;
 template <class Id>
 using StandardReport = ReportBuffer<Id, std::allocator<Id>>;
 
-// Whether this build calls the library's updates.
-#if defined(ATTACK_BOOST_COMPILED_LIB)
-inline constexpr bool compiledLibrary = true;
-#else
-inline constexpr bool compiledLibrary = false;
-#endif
-
 // Whether the library holds the frame update for these types.
 template <class Id, class Allocator, class ListAllocator, class ReportAllocator>
 inline constexpr bool isCompiled = compiledLibrary
@@ -718,7 +821,8 @@ void compiledUpdateBoost(
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
 // ---- end of membership/detail/compiled.hpp
-// ---- membership/detail/passes.hpp
+#if !defined(ATTACK_BOOST_COMPILED_LIB)
+// ---- membership/detail/sets/passes.hpp
 // The choice between AttackBoostFixed's paths, and the update by each.
 //
 // Three paths give the same list:
@@ -736,7 +840,7 @@ void compiledUpdateBoost(
 // write it into the list at the end, after growing it if it must grow: that
 // growth is the last step that can fail, and it either happens whole or not.
 
-// ---- membership/detail/two_set.hpp
+// ---- membership/detail/sets/two_set.hpp
 // The two-set hash passes: AttackBoostFixed's identity-hash and keyed-hash
 // paths. The two sets of the standard library (id_set.hpp), their nodes and
 // the staged new list in one per-call arena (arena.hpp), each set under a
@@ -745,318 +849,6 @@ void compiledUpdateBoost(
 // written only at the end: growing it is the last step that can fail, so a
 // failure leaves it as it was, its capacity and data() included.
 
-// ---- membership/detail/arena.hpp
-// The per-call arena of the hash-based updater: its sets' nodes and bucket
-// arrays, and the staged entries of the new list. A node is a few bytes, and
-// taking every one from the global heap would cost more than the hashing: here
-// a node costs a pointer bump, and the whole arena goes back to the heap at
-// once when the update returns.
-
-
-#include <cstddef>
-#include <cstdint>
-#include <new>
-
-namespace attack_boost {
-inline namespace ATTACK_BOOST_ABI {
-namespace detail {
-
-// Hands out memory by bumping a pointer through chunks taken from the global
-// heap, and returns all of it when destroyed. The first chunk is taken on the
-// first request, sized by the hint; later ones at least double.
-class MonotonicArena {
-public:
-    explicit MonotonicArena(std::size_t initialBytes) noexcept
-        : nextChunkBytes_(initialBytes)
-    {
-    }
-    MonotonicArena(const MonotonicArena&) = delete;
-    MonotonicArena& operator=(const MonotonicArena&) = delete;
-
-    ~MonotonicArena()
-    {
-        while (chunks_ != nullptr) {
-            Chunk* const previous = chunks_->previous;
-            ::operator delete(chunks_);
-            chunks_ = previous;
-        }
-    }
-
-    void* allocate(std::size_t bytes, std::size_t alignment)
-    {
-        std::size_t pad = padding(next_, alignment);
-        if (pad > available_ || bytes > available_ - pad) {
-            if (bytes > SIZE_MAX / 2 - alignment) {
-                throwBadAlloc("the arena's block size overflows");
-            }
-            addChunk(bytes + alignment);
-            pad = padding(next_, alignment);
-        }
-        std::byte* const p = next_ + pad;
-        next_ = p + bytes;
-        available_ -= pad + bytes;
-        return p;
-    }
-
-    // Bytes left in the current chunk.
-    [[nodiscard]] std::size_t available() const noexcept { return available_; }
-
-    // Room for count values of T, left uninitialized (T is trivial).
-    template <class T>
-    T* allocateArray(std::size_t count)
-    {
-        if (count > SIZE_MAX / sizeof(T)) {
-            throwBadAlloc("the arena's array size overflows");
-        }
-        return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
-    }
-
-private:
-    struct Chunk {
-        Chunk* previous;
-    };
-
-    // Bytes to skip from p to the next multiple of alignment, a power of two.
-    // A mask, not a remainder: this runs for every node, often out of line,
-    // where a remainder by a run-time alignment is two divisions.
-    static std::size_t padding(const std::byte* p, std::size_t alignment) noexcept
-    {
-        const auto address = reinterpret_cast<std::uintptr_t>(p);
-        return narrowTo<std::size_t>((std::uintptr_t {0} - address) & (alignment - 1));
-    }
-
-    void addChunk(std::size_t minimumBytes)
-    {
-        const std::size_t bytes = minimumBytes > nextChunkBytes_ ? minimumBytes : nextChunkBytes_;
-        void* const raw = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
-        chunks_ = ::new (raw) Chunk {chunks_};
-        next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
-        available_ = bytes;
-        nextChunkBytes_ = bytes <= SIZE_MAX / 4 ? 2 * bytes : bytes;
-    }
-
-    Chunk* chunks_ = nullptr;
-    std::byte* next_ = nullptr;
-    std::size_t available_ = 0;
-    std::size_t nextChunkBytes_;
-};
-
-// A standard allocator over a MonotonicArena. Deallocation does nothing: the
-// arena returns everything at once. Non-virtual, so the containers' node
-// allocations inline to a pointer bump.
-template <class T>
-class ArenaAllocator {
-public:
-    using value_type = T;
-
-    explicit ArenaAllocator(MonotonicArena& arena) noexcept
-        : arena_(&arena)
-    {
-    }
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept
-        : arena_(other.arena_)
-    {
-    }
-
-    T* allocate(std::size_t n)
-    {
-        if (n > SIZE_MAX / elementBytes) {
-            throwBadAlloc("the arena's node count overflows");
-        }
-        return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
-    }
-
-    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
-
-    template <class U>
-    bool operator==(const ArenaAllocator<U>& other) const noexcept
-    {
-        return arena_ == other.arena_;
-    }
-    template <class U>
-    bool operator!=(const ArenaAllocator<U>& other) const noexcept
-    {
-        return arena_ != other.arena_;
-    }
-
-private:
-    template <class U>
-    friend class ArenaAllocator;
-
-    // The containers rebind to their nodes and to bucket pointers: for the
-    // latter T is a pointer, and its own size is the one wanted.
-    static constexpr std::size_t elementBytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
-
-    MonotonicArena* arena_;
-};
-
-// The bytes of one node of a std::unordered_set of ids, to size the arena's
-// first chunk: two words in libstdc++, a link and the id, as it caches no
-// hash code for a noexcept hash of ints; three elsewhere, as in libc++ (a
-// link, the hash code and the id) and in MSVC's library (two links and the
-// id). A figure too small would cost an update a second chunk, which the
-// allocation test would see on the libraries it runs on.
-#if defined(__GLIBCXX__)
-inline constexpr std::size_t setNodeBytes = 2 * sizeof(void*);
-#else
-inline constexpr std::size_t setNodeBytes = 3 * sizeof(void*);
-#endif
-
-// Bucket pointers that a set takes per element, with the arrays that its
-// rehashes left in the arena: a set reserved up front takes one array of about
-// one bucket an element; one grown by doubling up to four, counting the
-// arrays it outgrew.
-inline constexpr std::size_t reservedBucketsPerElement = 1;
-inline constexpr std::size_t grownBucketsPerElement = 4;
-
-} // namespace detail
-} // namespace ATTACK_BOOST_ABI
-} // namespace attack_boost
-// ---- end of membership/detail/arena.hpp
-// ---- membership/detail/chain_watch.hpp
-// Bounds the work of a set that hashes ids by their identity, against ids
-// chosen to share buckets.
-//
-// Counting every node that the set's operations walk costs 5 to 16% on honest
-// ids, and even a countdown to the next sample, kept per operation, cost 4 to
-// 9% here. So the passes run their operations in blocks of up to watchBlock,
-// in loops that hold nothing but the set's own operations, and after each
-// block the watch reads the length of one chain: that of one operation of the
-// block, picked from a per-call secret seed, which stands for the whole block.
-// A block never spans a rehash: it stops before the insertion that would make
-// the set rehash, which runs alone with its chain read before it, in the table
-// that it walks. So every reading is taken in the table that the operations it
-// stands for went through. After a rehash the next block's first operation is
-// read as well, in the new buckets, which is when ids that share a bucket of
-// the new size come together.
-//
-// The readings sum to an estimate of the nodes walked. When one reading
-// exceeds longChain, or the sum exceeds a budget linear in C + B, the set is
-// rebuilt with the keyed hash (id_set.hpp, id_hash.hpp), where no choice of
-// ids makes long chains, and the operations go on in it: nothing is redone.
-//
-// Ids that make chains long and keep them long are caught within a block. The
-// worst case is an adversary who spreads a few long walks among cheap ones:
-// not knowing the seed, it cannot tell which operation is read, so it gets
-// about one block of long walks, each at most the whole set, before one is
-// seen. The work of an update stays linear in C + B either way.
-
-
-#include <cstddef>
-#include <cstdint>
-
-namespace attack_boost {
-inline namespace ATTACK_BOOST_ABI {
-namespace detail {
-
-// Estimated chain nodes that the sets of one update may walk, each, before
-// they are rebuilt. With a load factor of at most 1, an operation on
-// well-spread ids walks one or two nodes: four per operation leaves room for
-// the estimate's spread, and the constant for the few samples of small sets.
-constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
-{
-    const std::uint64_t operations = candidates; // no narrower than std::size_t anywhere
-    return 4 * (operations + listed) + 512;
-}
-
-// One reading of more nodes than this sets the rebuild off at once. With a
-// load factor of at most 1, well-spread ids make such a chain with a
-// probability of about one in 10^15 per bucket; shorter chains count against
-// the budget instead.
-inline constexpr std::size_t longChain = 16;
-
-// The watches read one chain for every this many operations.
-inline constexpr std::size_t watchBlock = 128;
-
-// Picks the operation of each block that a watch reads: xorshift64 from a
-// per-call secret seed, cheap and good enough to place samples.
-class SampleRandom {
-public:
-    explicit SampleRandom(std::uint64_t seed) noexcept
-        : state_(seed | 1U)
-    {
-    }
-    // Uniform enough in [0, n), for n <= watchBlock.
-    std::size_t below(std::size_t n) noexcept
-    {
-        state_ ^= state_ << 13U;
-        state_ ^= state_ >> 7U;
-        state_ ^= state_ << 17U;
-        return narrowTo<std::size_t>((state_ >> 32U) * n >> 32U);
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-// The number of nodes in the chain that an operation for id walks. A set may
-// have no buckets at all (libc++ leaves an empty set so), and then there is no
-// chain to read: bucket() would name a bucket that does not exist.
-template <class StdSet>
-std::size_t chainLength(const StdSet& set, std::int32_t id) noexcept
-{
-    return set.bucket_count() == 0 ? 0 : set.bucket_size(set.bucket(id));
-}
-
-// Watches one IdSet (id_set.hpp) over the operations of one update.
-class ChainWatch {
-public:
-    // Operations until the update ends are budgeted at budget walked nodes.
-    template <class Set>
-    ChainWatch(const Set& set, std::uint64_t budget) noexcept
-        : bucketCount_(bucketCount(set))
-        , budget_(budget)
-        , watching_(!set.keyed())
-    {
-    }
-
-    // Before a block whose first operation is for id. If the set has rehashed
-    // since the last look, that operation's chain is read in the new buckets.
-    template <class Set>
-    void beforeBlock(Set& set, std::int32_t id)
-    {
-        if (watching_ && bucketCount(set) != bucketCount_) {
-            bucketCount_ = bucketCount(set);
-            read(set, id, 1);
-        }
-    }
-
-    // Reads the chain of id, which stands for that many operations walked in
-    // the set as it is now. May rebuild the set keyed: std::bad_alloc then
-    // propagates, and the set is as it was.
-    template <class Set>
-    void read(Set& set, std::int32_t id, std::size_t operations)
-    {
-        if (!watching_) {
-            return;
-        }
-        const std::size_t chain = set.visit([id](const auto& s) { return chainLength(s, id); });
-        const std::uint64_t walked = operations;
-        walked_ += walked * chain;
-        if (chain > longChain || walked_ > budget_) {
-            set.rekey();
-            watching_ = false;
-        }
-    }
-
-private:
-    template <class Set>
-    static std::size_t bucketCount(const Set& set) noexcept
-    {
-        return set.visit([](const auto& s) { return s.bucket_count(); });
-    }
-
-    std::size_t bucketCount_;
-    std::uint64_t budget_;
-    std::uint64_t walked_ = 0;
-    bool watching_;
-};
-
-} // namespace detail
-} // namespace ATTACK_BOOST_ABI
-} // namespace attack_boost
-// ---- end of membership/detail/chain_watch.hpp
 // ---- membership/detail/id_hash.hpp
 // The keyed hash of the hash-based updater's sets under attack, and its
 // secret key.
@@ -1249,7 +1041,319 @@ private:
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
 // ---- end of membership/detail/id_hash.hpp
-// ---- membership/detail/id_set.hpp
+// ---- membership/detail/sets/arena.hpp
+// The per-call arena of the hash-based updater: its sets' nodes and bucket
+// arrays, and the staged entries of the new list. A node is a few bytes, and
+// taking every one from the global heap would cost more than the hashing: here
+// a node costs a pointer bump, and the whole arena goes back to the heap at
+// once when the update returns.
+
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// Hands out memory by bumping a pointer through chunks taken from the global
+// heap, and returns all of it when destroyed. The first chunk is taken on the
+// first request, sized by the hint; later ones at least double.
+class MonotonicArena {
+public:
+    explicit MonotonicArena(std::size_t initialBytes) noexcept
+        : nextChunkBytes_(initialBytes)
+    {
+    }
+    MonotonicArena(const MonotonicArena&) = delete;
+    MonotonicArena& operator=(const MonotonicArena&) = delete;
+
+    ~MonotonicArena()
+    {
+        while (chunks_ != nullptr) {
+            Chunk* const previous = chunks_->previous;
+            ::operator delete(chunks_);
+            chunks_ = previous;
+        }
+    }
+
+    void* allocate(std::size_t bytes, std::size_t alignment)
+    {
+        std::size_t pad = padding(next_, alignment);
+        if (pad > available_ || bytes > available_ - pad) {
+            if (bytes > SIZE_MAX / 2 - alignment) {
+                throwBadAlloc("the arena's block size overflows");
+            }
+            addChunk(bytes + alignment);
+            pad = padding(next_, alignment);
+        }
+        std::byte* const p = next_ + pad;
+        next_ = p + bytes;
+        available_ -= pad + bytes;
+        return p;
+    }
+
+    // Bytes left in the current chunk.
+    [[nodiscard]] std::size_t available() const noexcept { return available_; }
+
+    // Room for count values of T, left uninitialized (T is trivial).
+    template <class T>
+    T* allocateArray(std::size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T)) {
+            throwBadAlloc("the arena's array size overflows");
+        }
+        return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
+    }
+
+private:
+    struct Chunk {
+        Chunk* previous;
+    };
+
+    // Bytes to skip from p to the next multiple of alignment, a power of two.
+    // A mask, not a remainder: this runs for every node, often out of line,
+    // where a remainder by a run-time alignment is two divisions.
+    static std::size_t padding(const std::byte* p, std::size_t alignment) noexcept
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        return narrowTo<std::size_t>((std::uintptr_t {0} - address) & (alignment - 1));
+    }
+
+    void addChunk(std::size_t minimumBytes)
+    {
+        const std::size_t bytes = minimumBytes > nextChunkBytes_ ? minimumBytes : nextChunkBytes_;
+        void* const raw = ::operator new(sizeof(Chunk) + bytes); // may throw; nothing to undo
+        chunks_ = ::new (raw) Chunk {chunks_};
+        next_ = static_cast<std::byte*>(raw) + sizeof(Chunk);
+        available_ = bytes;
+        nextChunkBytes_ = bytes <= SIZE_MAX / 4 ? 2 * bytes : bytes;
+    }
+
+    Chunk* chunks_ = nullptr;
+    std::byte* next_ = nullptr;
+    std::size_t available_ = 0;
+    std::size_t nextChunkBytes_;
+};
+
+// A standard allocator over a MonotonicArena. Deallocation does nothing: the
+// arena returns everything at once. Non-virtual, so the containers' node
+// allocations inline to a pointer bump.
+template <class T>
+class ArenaAllocator {
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(MonotonicArena& arena) noexcept
+        : arena_(&arena)
+    {
+    }
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) noexcept
+        : arena_(other.arena_)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > SIZE_MAX / elementBytes) {
+            throwBadAlloc("the arena's node count overflows");
+        }
+        return static_cast<T*>(arena_->allocate(n * elementBytes, alignof(T)));
+    }
+
+    void deallocate(T* /*p*/, std::size_t /*n*/) noexcept { }
+
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const noexcept
+    {
+        return arena_ == other.arena_;
+    }
+    template <class U>
+    bool operator!=(const ArenaAllocator<U>& other) const noexcept
+    {
+        return arena_ != other.arena_;
+    }
+
+private:
+    template <class U>
+    friend class ArenaAllocator;
+
+    // The containers rebind to their nodes and to bucket pointers: for the
+    // latter T is a pointer, and its own size is the one wanted.
+    static constexpr std::size_t elementBytes = sizeof(T); // NOLINT(bugprone-sizeof-expression)
+
+    MonotonicArena* arena_;
+};
+
+// The bytes of one node of a std::unordered_set of ids, to size the arena's
+// first chunk: two words in libstdc++, a link and the id, as it caches no
+// hash code for a noexcept hash of ints; three elsewhere, as in libc++ (a
+// link, the hash code and the id) and in MSVC's library (two links and the
+// id). A figure too small would cost an update a second chunk, which the
+// allocation test would see on the libraries it runs on.
+#if defined(__GLIBCXX__)
+inline constexpr std::size_t setNodeBytes = 2 * sizeof(void*);
+#else
+inline constexpr std::size_t setNodeBytes = 3 * sizeof(void*);
+#endif
+
+// Bucket pointers that a set takes per element, with the arrays that its
+// rehashes left in the arena: a set reserved up front takes one array of about
+// one bucket an element; one grown by doubling up to four, counting the
+// arrays it outgrew.
+inline constexpr std::size_t reservedBucketsPerElement = 1;
+inline constexpr std::size_t grownBucketsPerElement = 4;
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/sets/arena.hpp
+// ---- membership/detail/sets/chain_watch.hpp
+// Bounds the work of a set that hashes ids by their identity, against ids
+// chosen to share buckets.
+//
+// Counting every node that the set's operations walk costs 5 to 16% on honest
+// ids, and even a countdown to the next sample, kept per operation, cost 4 to
+// 9% here. So the passes run their operations in blocks of up to watchBlock,
+// in loops that hold nothing but the set's own operations, and after each
+// block the watch reads the length of one chain: that of one operation of the
+// block, picked from a per-call secret seed, which stands for the whole block.
+// A block never spans a rehash: it stops before the insertion that would make
+// the set rehash, which runs alone with its chain read before it, in the table
+// that it walks. So every reading is taken in the table that the operations it
+// stands for went through. After a rehash the next block's first operation is
+// read as well, in the new buckets, which is when ids that share a bucket of
+// the new size come together.
+//
+// The readings sum to an estimate of the nodes walked. When one reading
+// exceeds longChain, or the sum exceeds a budget linear in C + B, the set is
+// rebuilt with the keyed hash (id_set.hpp, id_hash.hpp), where no choice of
+// ids makes long chains, and the operations go on in it: nothing is redone.
+//
+// Ids that make chains long and keep them long are caught within a block. The
+// worst case is an adversary who spreads a few long walks among cheap ones:
+// not knowing the seed, it cannot tell which operation is read, so it gets
+// about one block of long walks, each at most the whole set, before one is
+// seen. The work of an update stays linear in C + B either way.
+
+
+#include <cstddef>
+#include <cstdint>
+
+namespace attack_boost {
+inline namespace ATTACK_BOOST_ABI {
+namespace detail {
+
+// Estimated chain nodes that the sets of one update may walk, each, before
+// they are rebuilt. With a load factor of at most 1, an operation on
+// well-spread ids walks one or two nodes: four per operation leaves room for
+// the estimate's spread, and the constant for the few samples of small sets.
+constexpr std::uint64_t chainBudget(std::size_t candidates, std::size_t listed) noexcept
+{
+    const std::uint64_t operations = candidates; // no narrower than std::size_t anywhere
+    return 4 * (operations + listed) + 512;
+}
+
+// One reading of more nodes than this sets the rebuild off at once. With a
+// load factor of at most 1, well-spread ids make such a chain with a
+// probability of about one in 10^15 per bucket; shorter chains count against
+// the budget instead.
+inline constexpr std::size_t longChain = 16;
+
+// The watches read one chain for every this many operations.
+inline constexpr std::size_t watchBlock = 128;
+
+// Picks the operation of each block that a watch reads: xorshift64 from a
+// per-call secret seed, cheap and good enough to place samples.
+class SampleRandom {
+public:
+    explicit SampleRandom(std::uint64_t seed) noexcept
+        : state_(seed | 1U)
+    {
+    }
+    // Uniform enough in [0, n), for n <= watchBlock.
+    std::size_t below(std::size_t n) noexcept
+    {
+        state_ ^= state_ << 13U;
+        state_ ^= state_ >> 7U;
+        state_ ^= state_ << 17U;
+        return narrowTo<std::size_t>((state_ >> 32U) * n >> 32U);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// The number of nodes in the chain that an operation for id walks. A set may
+// have no buckets at all (libc++ leaves an empty set so), and then there is no
+// chain to read: bucket() would name a bucket that does not exist.
+template <class StdSet>
+std::size_t chainLength(const StdSet& set, std::int32_t id) noexcept
+{
+    return set.bucket_count() == 0 ? 0 : set.bucket_size(set.bucket(id));
+}
+
+// Watches one IdSet (id_set.hpp) over the operations of one update.
+class ChainWatch {
+public:
+    // Operations until the update ends are budgeted at budget walked nodes.
+    template <class Set>
+    ChainWatch(const Set& set, std::uint64_t budget) noexcept
+        : bucketCount_(bucketCount(set))
+        , budget_(budget)
+        , watching_(!set.keyed())
+    {
+    }
+
+    // Before a block whose first operation is for id. If the set has rehashed
+    // since the last look, that operation's chain is read in the new buckets.
+    template <class Set>
+    void beforeBlock(Set& set, std::int32_t id)
+    {
+        if (watching_ && bucketCount(set) != bucketCount_) {
+            bucketCount_ = bucketCount(set);
+            read(set, id, 1);
+        }
+    }
+
+    // Reads the chain of id, which stands for that many operations walked in
+    // the set as it is now. May rebuild the set keyed: std::bad_alloc then
+    // propagates, and the set is as it was.
+    template <class Set>
+    void read(Set& set, std::int32_t id, std::size_t operations)
+    {
+        if (!watching_) {
+            return;
+        }
+        const std::size_t chain = set.visit([id](const auto& s) { return chainLength(s, id); });
+        const std::uint64_t walked = operations;
+        walked_ += walked * chain;
+        if (chain > longChain || walked_ > budget_) {
+            set.rekey();
+            watching_ = false;
+        }
+    }
+
+private:
+    template <class Set>
+    static std::size_t bucketCount(const Set& set) noexcept
+    {
+        return set.visit([](const auto& s) { return s.bucket_count(); });
+    }
+
+    std::size_t bucketCount_;
+    std::uint64_t budget_;
+    std::uint64_t walked_ = 0;
+    bool watching_;
+};
+
+} // namespace detail
+} // namespace ATTACK_BOOST_ABI
+} // namespace attack_boost
+// ---- end of membership/detail/sets/chain_watch.hpp
+// ---- membership/detail/sets/id_set.hpp
 // The sets of the hash paths: a std::unordered_set of ids that hashes by the
 // identity, as the standard set comes, until its ids are copied, once, into a
 // set of another type that hashes with the keyed hash, which then takes over.
@@ -1360,7 +1464,7 @@ private:
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/id_set.hpp
+// ---- end of membership/detail/sets/id_set.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -1635,7 +1739,7 @@ Rekeyed hashPasses(Ids& list, const Ids& candidates, bool keyed, Meter& meter)
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/two_set.hpp
+// ---- end of membership/detail/sets/two_set.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -1706,44 +1810,27 @@ void update(Ids& list, const Ids& candidates, Path path, PathReport* report = nu
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/passes.hpp
+// ---- end of membership/detail/sets/passes.hpp
+#endif
 
 #include <cstdint>
-#include <type_traits>
-#include <unordered_set> // std::equal_to, as the sets' equality
 #include <vector>
 
 namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 
-namespace detail {
-// T, named through a template's parameter, so that code that uses it depends
-// on that parameter and is compiled only where the template is. (An alias
-// template would not do: it is replaced by T before anything depends on it.)
-template <class T, class /*Parameter*/>
-struct DependentOn {
-    using Type = T;
-};
-} // namespace detail
-
 class AttackBoostFixed {
 public:
     std::vector<std::int32_t> currentAttackBoostUnits;
 
-    // Deferred is never named: it makes this a template, compiled where it is
-    // called. &AttackBoostFixed::updateBoost converts to a pointer to a member
-    // taking the candidates, as the scan-based class's does.
-    template <class Deferred = void>
     void updateBoost(const std::vector<std::int32_t>& candidates)
     {
-        static_assert(std::is_void_v<Deferred>, "updateBoost takes no template arguments");
-        using KeyEqual = typename detail::DependentOn<std::equal_to<std::int32_t>, Deferred>::Type;
-        if constexpr (detail::compiledLibrary) {
-            detail::compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
-        } else {
-            detail::update<KeyEqual>(currentAttackBoostUnits, candidates,
-                detail::choosePath(candidates.size(), currentAttackBoostUnits.size()));
-        }
+#if defined(ATTACK_BOOST_COMPILED_LIB)
+        detail::compiledUpdateBoost(currentAttackBoostUnits, candidates); // the library's
+#else
+        detail::update(currentAttackBoostUnits, candidates,
+            detail::choosePath(candidates.size(), currentAttackBoostUnits.size()));
+#endif
     }
 };
 
@@ -1759,7 +1846,7 @@ using attack_boost::AttackBoostFixed;
 // which includes this header), and BasicIdSpan, the read-only view of its
 // ids. MembershipChanges and IdSpan are those of std::int32_t.
 
-// ---- membership/detail/report_buffer.hpp
+// ---- membership/detail/table/report_buffer.hpp
 // The memory of a report of who entered and who left (membership_changes.hpp):
 // one array from the report's allocator, which the update that fills it grows
 // and writes through ReportAccess.
@@ -2044,7 +2131,7 @@ struct ReportBuffer {
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/report_buffer.hpp
+// ---- end of membership/detail/table/report_buffer.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -2122,9 +2209,13 @@ public:
     void reserve(std::size_t entered, std::size_t left)
     {
         // One more than both, which the compaction may write past the last
-        // removed entry (detail::reportRoom).
-        if (entered >= SIZE_MAX - left) {
-            detail::throwBadAlloc("a report reserve larger than memory");
+        // removed entry (detail::reportRoom): at most as many ids as a
+        // std::vector of them can hold, as BasicFrameUpdater::reserve checks,
+        // so that a size past it fails here, through ATTACK_BOOST_ON_FAILURE
+        // without exceptions, and never in the allocator.
+        constexpr std::size_t mostIds = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(Id);
+        if (entered >= mostIds || left >= mostIds - entered) {
+            detail::throwBadAlloc("reserve() for more ids than a std::vector can hold");
         }
         buffer_.reserve(entered + left + 1);
     }
@@ -2203,11 +2294,13 @@ struct ReportAccess {
 //   ids makes an update quadratic.
 // Memory, for M the largest B + C that a FrameUpdater has updated with the
 // table or been reserved for: the table, a power of two of slots below 4 M (16
-// at least), each an id and a byte of marks, plus half an id a slot for the
-// ids of its passes (7 bytes a slot for 32-bit ids, 13 for 64-bit), and 72
+// at least), each a key and a byte of marks, plus half an id (at least 2
+// bytes) a slot for the ids of its passes (7 bytes a slot for 32-bit ids, 13
+// for 64-bit), and 72
 // bytes: at most 28 M + 184 bytes for 32-bit ids (14 to 28 an id), 52 M +
 // 280 for 64-bit. A MembershipChanges keeps one array of entered and left
-// ids, under 2 M of them. retainedBytes() tells each.
+// ids, under 2 M of them. retainedBytes() tells each. The scan's stack is at
+// most 2 KiB whatever the id type: ids of more than 1 KiB take the table.
 // Allocation: an update allocates only where something must grow: the table
 // for more ids than it has room for, the report for more entered and left ids
 // than it has room for, or the list. Each grows at least twice as large (the
@@ -2244,7 +2337,7 @@ struct ReportAccess {
 // throughout call a library that compiles them once (detail/compiled.hpp);
 // other allocators instantiate the engines where they are called.
 
-// ---- membership/detail/frame_passes.hpp
+// ---- membership/detail/table/frame_passes.hpp
 // FrameUpdater's update: the choice between its two paths, each with the
 // report of who entered and who left, and the step that writes the result into
 // the caller's list and report with the strong guarantee.
@@ -2262,7 +2355,7 @@ struct ReportAccess {
 // The scan is in frame_scan.hpp, the table path in frame_table.hpp, and the
 // allocation step that both end with in frame_commit.hpp.
 
-// ---- membership/detail/flat_table.hpp
+// ---- membership/detail/table/flat_table.hpp
 // The flat-table engine of FrameUpdater: one open-addressing table that holds
 // both roles at once. Each id of an update has one slot, marked "listed" when
 // the list holds it and "candidate" when the candidates do, so an update is B
@@ -2288,7 +2381,7 @@ struct ReportAccess {
 //   it went on with for the next updates, and tries the identity again after
 //   a while.
 
-// ---- membership/detail/slot_hash.hpp
+// ---- membership/detail/table/slot_hash.hpp
 // How an id finds its slot in the flat table (flat_table.hpp), from the
 // fastest way to the safest. Slots are found from the id itself: ids that
 // games hand out in runs land in neighbouring slots and keep the locality of
@@ -2432,13 +2525,13 @@ unsigned lowBitsToRotate(
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/slot_hash.hpp
-// ---- membership/detail/table_compaction.hpp
+// ---- end of membership/detail/table/slot_hash.hpp
+// ---- membership/detail/table/table_compaction.hpp
 // The flat table's compaction (flat_table.hpp): once nothing can fail any
 // more, the listed entries that the passes found among the candidates stay in
 // place, in order, and the others go to the report.
 
-// ---- membership/detail/table_probe.hpp
+// ---- membership/detail/table/table_probe.hpp
 // One probe of the flat table (flat_table.hpp): an id's home slot by the
 // table's slot function (slot_hash.hpp), then the slots after it, until the
 // id's own slot or an empty one, which it takes; and the marks that say which
@@ -2530,7 +2623,7 @@ struct TableProbe {
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/table_probe.hpp
+// ---- end of membership/detail/table/table_probe.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -2539,13 +2632,11 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// In tables too large for the cache, entries are compacted in groups: a
-// group whose entries all stay, or all go, costs one store stream, not
-// two, and none at all while nothing before it has gone. In smaller
-// ones, every entry goes the branch-free way: whether a group of 8 all
-// stays is itself a coin toss where one entry in twenty changes, and its
-// mispredictions cost more than the stores they save; without the groups
-// a game loop's auras of 20 to 200 ids took 8% less time.
+// Entries are compacted in groups: a group whose entries all stay, or all
+// go, as most do in a game's frame, costs one store stream, not two, and
+// none at all while nothing before it has gone. (Every entry the branch-free
+// way, in tables that fit the cache, cost 13% more instructions on updates of
+// 2,000 ids in runs, and no less time on random ones.)
 inline constexpr std::size_t compactionGroup = 8;
 
 // Compacts entries[0, b) in place after the passes, marked[slotOf[j]] the
@@ -2575,7 +2666,7 @@ std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMa
         kept += keep;
     };
     std::size_t j = 0;
-    for (; prefetch && j + group <= b; j += group) {
+    for (; j + group <= b; j += group) {
         if constexpr (prefetch) {
             for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
                 ATTACK_BOOST_PREFETCH(marked + slotOf[j + k + prefetchDistance]);
@@ -2616,8 +2707,8 @@ std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMa
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/table_compaction.hpp
-// ---- membership/detail/table_memory.hpp
+// ---- end of membership/detail/table/table_compaction.hpp
+// ---- membership/detail/table/table_memory.hpp
 // The flat table's memory (flat_table.hpp): one buffer from the caller's
 // allocator that holds the slots' ids, a byte of marks for each slot, the
 // slot of each listed entry and the staged new ids, laid out so that its size
@@ -2666,6 +2757,10 @@ public:
         while (maxIds(slots) < ids) {
             slots *= 2;
             ++bits;
+        }
+        // A 32-bit size_t wraps in wordsFor() long before 2^31 slots.
+        if (slots > (SIZE_MAX - gap - 1) / thirtySecondsPerSlot) {
+            throwBadAlloc("a table larger than memory");
         }
         if (slots > slotCount()) {
             memory_.reserveExactly(wordsFor(slots));
@@ -2728,13 +2823,15 @@ private:
     static constexpr std::size_t maxIds(std::size_t slots) noexcept { return slots / 2; }
 
     // The buffer, in words: the slots' ids; a gap of one cache line; a byte of
-    // marks for each slot; room for maxIds(slots) ids (each listed entry's
-    // slot, 4 bytes, then the staged ids), and a word for the staged ids'
+    // marks for each slot; room for maxIds(slots) entries of `entryBytes`
+    // each (each listed entry's slot, 4 bytes, then the staged ids, which
+    // together are at most maxIds), and a word for the staged ids'
     // alignment. In 32nds of a word per slot, 4 sizeof(Key) + 4 + 2
-    // sizeof(Id), so that slotCount() can read the size back: 28 for 32-bit
-    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. Each part is whole
-    // words for the 16 slots of the smallest table and up.
-    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * sizeof(Id);
+    // entryBytes, so that slotCount() can read the size back: 28 for 32-bit
+    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. The keys and the
+    // marks are whole words for the 16 slots of the smallest table and up.
+    static constexpr std::size_t entryBytes = sizeof(Id) > 4 ? sizeof(Id) : 4;
+    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * entryBytes;
     static constexpr std::size_t wordsFor(std::size_t slots) noexcept
     {
         return slots * thirtySecondsPerSlot / 32 + gap + 1;
@@ -2752,7 +2849,7 @@ private:
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/table_memory.hpp
+// ---- end of membership/detail/table/table_memory.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -2849,13 +2946,14 @@ public:
             hash_ = SlotHash::identity;
         }
         std::size_t staged = 0;
-        // A table that the passes do not prefetch fits in the second cache
-        // level: all its ids' lines are asked for at once here, so that
-        // after a loop over many other objects their misses overlap instead
-        // of coming one probe at a time. That took a sixth off the game
-        // loop's cold frames, and costs a few nanoseconds where the lines
-        // are in the cache.
-        if (bits_ < prefetchFromBits) {
+        // A small table's ids' lines are all asked for at once here, so that
+        // after a loop over many other objects (a game's auras) their misses
+        // overlap instead of coming one probe at a time: that took a sixth
+        // off the game loop's cold frames. Only up to wholeTablePrefetchBits:
+        // for larger tables, up to the passes' own prefetching, the requests
+        // cost more than they saved, 2,000 instructions and a tenth of the
+        // time of a warm update of 2,000 ids.
+        if (bits_ <= wholeTablePrefetchBits) {
             const auto* const bytes = reinterpret_cast<const unsigned char*>(memory_.keys());
             const std::size_t size = sizeof(Key) << bits_;
             for (std::size_t at = 0; at < size; at += 64) {
@@ -2944,6 +3042,9 @@ private:
     // - The folded hash never: it keeps a run's ids in neighbouring slots,
     //   and prefetching took up to 1.6 times as long on runs far apart.
     static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
+    // Tables of up to 1,024 slots (updates of up to 512 ids) are asked for
+    // whole at the start of an update: 64 cache lines of 32-bit ids.
+    static constexpr unsigned wholeTablePrefetchBits = 10;
     static constexpr unsigned keyedPrefetchFromBits = 18;
 
     template <SlotHash hash, bool rotates = false>
@@ -3039,13 +3140,13 @@ using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/flat_table.hpp
-// ---- membership/detail/frame_scan.hpp
+// ---- end of membership/detail/table/flat_table.hpp
+// ---- membership/detail/table/frame_scan.hpp
 // FrameUpdater's scan path, for small updates: linear searches (scan.hpp) over
 // the list and the candidates, the new ids staged on the stack; no table, and
 // without a report no allocation.
 
-// ---- membership/detail/frame_commit.hpp
+// ---- membership/detail/table/frame_commit.hpp
 // The step of FrameUpdater's update that makes every allocation its result
 // needs, in buffers of its own, before anything visible changes, and then,
 // allocating nothing, writes the result into the caller's list and report.
@@ -3229,7 +3330,7 @@ bool inReport(const Report* report, const Id* candidates, std::size_t c) noexcep
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/frame_commit.hpp
+// ---- end of membership/detail/table/frame_commit.hpp
 
 #include <cstddef>
 #include <cstring>
@@ -3238,8 +3339,16 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// The scan's staging is on the stack, so it takes at most this many candidates.
+// The scan's staging is on the stack, so it takes at most this many
+// candidates: 128 of ids of 4 or 8 bytes, and, of larger keyed ids, as many as
+// fit in 1 KiB (none past 1 KiB an id, which always take the table), so that
+// the scan's two arrays take at most 2 KiB of the stack whatever the id.
 inline constexpr std::size_t frameScanMaxCandidates = 128;
+inline constexpr std::size_t frameScanStackBytes = 1024;
+template <class Id>
+inline constexpr std::size_t frameScanCapacity
+    = sizeof(Id) * frameScanMaxCandidates <= frameScanStackBytes ? frameScanMaxCandidates
+                                                                 : frameScanStackBytes / sizeof(Id);
 
 // Room on the stack for the scan's ids, left uninitialized: an id type need
 // not be default-constructible. Ids are trivially copyable, and are copied in
@@ -3250,10 +3359,12 @@ public:
     [[nodiscard]] Id* data() noexcept { return reinterpret_cast<Id*>(bytes_); }
 
 private:
-    alignas(Id) unsigned char bytes_[frameScanMaxCandidates * sizeof(Id)]; // NOLINT(*-c-arrays)
+    static constexpr std::size_t bytes
+        = frameScanCapacity<Id> != 0 ? frameScanCapacity<Id> * sizeof(Id) : 1;
+    alignas(Id) unsigned char bytes_[bytes]; // NOLINT(*-c-arrays)
 };
 
-// The scan path: C <= frameScanMaxCandidates. Uses no table.
+// The scan path: C <= frameScanCapacity<Id>. Uses no table.
 template <class List, class Report>
 void scanFrame(
     List& list, const typename List::value_type* candidates, std::size_t c, Report* report)
@@ -3335,8 +3446,8 @@ void scanFrame(
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/frame_scan.hpp
-// ---- membership/detail/frame_table.hpp
+// ---- end of membership/detail/table/frame_scan.hpp
+// ---- membership/detail/table/frame_table.hpp
 // FrameUpdater's table path: the flat table's passes (flat_table.hpp), the
 // allocation step (frame_commit.hpp), then the compaction.
 //
@@ -3405,7 +3516,7 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/frame_table.hpp
+// ---- end of membership/detail/table/frame_table.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -3422,11 +3533,14 @@ enum class FramePath { scan, table, keyedTable };
 // few nanoseconds, a comparison a fraction of one.
 inline constexpr std::uint64_t frameScanComparisonsPerOperation = 16;
 
+// Id, where the candidates are larger than 8 bytes, lowers the scan's limit
+// (frameScanCapacity).
+template <class Id = std::uint64_t>
 constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) noexcept
 {
     const std::uint64_t c = candidates;
     const std::uint64_t b = listed;
-    if (c > frameScanMaxCandidates) {
+    if (c > frameScanCapacity<Id>) {
         return FramePath::table;
     }
     // Where the product below could wrap: for C <= 8 the scan's line holds
@@ -3452,7 +3566,7 @@ void frameUpdate(Table& table, List& list, const typename List::value_type* cand
     if (frameReport != nullptr) {
         *frameReport = FrameReport {path, {}};
     }
-    if (path == FramePath::scan && c <= frameScanMaxCandidates) {
+    if (path == FramePath::scan && c <= frameScanCapacity<typename List::value_type>) {
         scanFrame(list, candidates, c, report);
         return;
     }
@@ -3477,7 +3591,7 @@ void frameUpdate(Table& table, List& list, const typename List::value_type* cand
 } // namespace detail
 } // namespace ATTACK_BOOST_ABI
 } // namespace attack_boost
-// ---- end of membership/detail/frame_passes.hpp
+// ---- end of membership/detail/table/frame_passes.hpp
 
 #include <cstddef>
 #include <cstdint>
@@ -3517,6 +3631,8 @@ class BasicFrameUpdater {
     using Checked = detail::CheckedIds<IdType, Allocator>;
     using Id = typename Checked::Id;
     using CheckedAllocator = typename Checked::IdAllocator;
+    // The braced list's element: the id type where it can be one.
+    using BracedId = std::conditional_t<detail::isObjectId<IdType>, std::remove_cv_t<IdType>, Id>;
 
 public:
     using id_type = IdType;
@@ -3585,16 +3701,18 @@ public:
     }
 
     // A braced list, {} included: a template cannot take one, so this
-    // overload is the only match, never an ambiguous one.
+    // overload is the only match, never an ambiguous one. Of the id type as
+    // given, so that a braced list of a type that breaks a rule still finds
+    // this overload, and the rule's static_assert is the one error.
     template <class List>
-    void update(List& list, std::initializer_list<Id> candidates)
+    void update(List& list, std::initializer_list<BracedId> candidates)
     {
         if constexpr (checkList<List>()) {
             run(list, candidates.begin(), candidates.size(), noReport());
         }
     }
     template <class List, class ReportId, class ReportAllocator>
-    void update(List& list, std::initializer_list<Id> candidates,
+    void update(List& list, std::initializer_list<BracedId> candidates,
         BasicMembershipChanges<ReportId, ReportAllocator>& changes)
     {
         if constexpr (checkList<List>() && checkReport<ReportId>()) {
@@ -3613,7 +3731,7 @@ public:
         if (listed > mostIds || candidates > mostIds) {
             detail::throwBadAlloc("reserve() for more ids than a std::vector can hold");
         }
-        if (detail::chooseFramePath(candidates, listed) != detail::FramePath::scan) {
+        if (detail::chooseFramePath<Id>(candidates, listed) != detail::FramePath::scan) {
             static_cast<void>(table_.reserve(listed, candidates));
         }
     }
@@ -3636,46 +3754,64 @@ private:
 
     static constexpr NoReport* noReport() noexcept { return nullptr; }
 
-    // Each names one mistake, and says whether the call may go on.
+    // Each names one mistake, and says whether the call may go on. An id
+    // type that breaks a rule has said so already (detail::IdRules): then
+    // no call goes on, and none adds a message of its own.
     template <class List>
     static constexpr bool checkList() noexcept
     {
-        constexpr bool isList = detail::isListOf<List, Id>;
-        static_assert(isList,
-            "the list must be a std::vector of the updater's own id type (of any allocator), "
-            "and not const");
-        return isList;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool isList = detail::isListOf<List, Id>;
+            static_assert(isList,
+                "the list must be a std::vector of the updater's own id type (of any "
+                "allocator), and not const");
+            return isList;
+        }
     }
     template <class Element>
     static constexpr bool checkElement() noexcept
     {
-        constexpr bool same = std::is_same_v<std::remove_cv_t<Element>, Id>;
-        static_assert(same,
-            "candidates must be ids of the updater's own id type: convert them, or use the "
-            "BasicFrameUpdater of their type");
-        return same;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool same = std::is_same_v<std::remove_cv_t<Element>, Id>;
+            static_assert(same,
+                "candidates must be ids of the updater's own id type: convert them, or use the "
+                "BasicFrameUpdater of their type");
+            return same;
+        }
     }
     template <class Range>
     static constexpr bool checkRange() noexcept
     {
-        constexpr bool contiguous = detail::isContiguousRange<Range>;
-        static_assert(contiguous,
-            "candidates must be a contiguous range of ids, with std::data and std::size (a "
-            "std::vector, std::array, C array, std::span, braced list or report view), or a "
-            "pointer and a count");
-        if constexpr (contiguous) {
-            return checkElement<detail::RangeElement<Range>>();
-        } else {
+        if constexpr (!detail::isValidId<IdType>) {
             return false;
+        } else {
+            constexpr bool contiguous = detail::isContiguousRange<Range>;
+            static_assert(contiguous,
+                "candidates must be a contiguous range of ids, with std::data and std::size (a "
+                "std::vector, std::array, C array, std::span, braced list or report view), or a "
+                "pointer and a count");
+            if constexpr (contiguous) {
+                return checkElement<detail::RangeElement<Range>>();
+            } else {
+                return false;
+            }
         }
     }
     template <class ReportId>
     static constexpr bool checkReport() noexcept
     {
-        constexpr bool same = std::is_same_v<ReportId, Id>;
-        static_assert(
-            same, "the report must be a BasicMembershipChanges of the updater's own id type");
-        return same;
+        if constexpr (!detail::isValidId<IdType>) {
+            return false;
+        } else {
+            constexpr bool same = std::is_same_v<ReportId, Id>;
+            static_assert(
+                same, "the report must be a BasicMembershipChanges of the updater's own id type");
+            return same;
+        }
     }
 
     // Built with ATTACK_BOOST_COMPILED_LIB, the standard allocator's update
@@ -3688,7 +3824,7 @@ private:
             detail::compiledFrameUpdate(table_, list, candidates, count, report);
         } else {
             detail::frameUpdate(table_, list, candidates, count, report,
-                detail::chooseFramePath(count, list.size()));
+                detail::chooseFramePath<Id>(count, list.size()));
         }
     }
 

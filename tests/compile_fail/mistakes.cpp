@@ -1,5 +1,8 @@
 // Mistakes a caller may make, one per build: -DMISTAKE=<number>. Each must stop
 // the build with one static_assert that names it (compile_fail_test.cmake).
+#if MISTAKE == 22
+#define ATTACK_BOOST_COMPILED_LIB
+#endif
 #include <membership/frame_updater.hpp>
 
 #include <cstdint>
@@ -18,6 +21,9 @@ struct WithFloat {
 struct TwelveBytes {
     std::uint32_t index, version, world;
 };
+struct SixBytes {
+    std::uint16_t index, version, world;
+};
 struct NarrowKeyed {
     std::uint64_t bits;
 };
@@ -25,6 +31,60 @@ template <>
 struct attack_boost::IdTraits<NarrowKeyed> {
     using Key = std::uint16_t;
     static Key key(const NarrowKeyed& id) noexcept { return static_cast<Key>(id.bits); }
+};
+
+// Specializations that exist but do not fit, one way each.
+struct KeyByMutableReference {
+    std::uint32_t bits;
+};
+template <>
+struct attack_boost::IdTraits<KeyByMutableReference> {
+    using Key = std::uint32_t;
+    static Key key(KeyByMutableReference& id) noexcept { return id.bits; }
+};
+struct NoKeyType {
+    std::uint16_t bits;
+};
+template <>
+struct attack_boost::IdTraits<NoKeyType> {
+    static std::uint32_t key(const NoKeyType& id) noexcept { return id.bits; }
+};
+struct NoKeyFunction {
+    std::uint16_t bits;
+};
+template <>
+struct attack_boost::IdTraits<NoKeyFunction> {
+    using Key = std::uint32_t;
+};
+struct KeyOfAnotherType {
+    std::uint16_t bits;
+};
+template <>
+struct attack_boost::IdTraits<KeyOfAnotherType> {
+    using Key = std::uint32_t;
+    static int key(const KeyOfAnotherType& id) noexcept { return id.bits; }
+};
+struct KeyThatMayThrow {
+    std::uint16_t bits;
+};
+template <>
+struct attack_boost::IdTraits<KeyThatMayThrow> {
+    using Key = std::uint32_t;
+    static Key key(const KeyThatMayThrow& id) { return id.bits; }
+};
+struct alignas(16) OverAligned {
+    std::uint64_t bits;
+};
+template <>
+struct attack_boost::IdTraits<OverAligned> {
+    using Key = std::uint64_t;
+    static Key key(const OverAligned& id) noexcept { return id.bits; }
+};
+// Keys for an integer that the compiled library compares by all its bits.
+template <>
+struct attack_boost::IdTraits<std::uint64_t> {
+    using Key = std::uint64_t;
+    static Key key(std::uint64_t id) noexcept { return id & 0x00ffffffffffffffU; }
 };
 
 void mistake()
@@ -89,5 +149,51 @@ void mistake()
 #elif MISTAKE == 15 // a floating-point id
     attack_boost::BasicFrameUpdater<double> updater;
     static_cast<void>(updater);
+#elif MISTAKE == 16 // a key that takes the id by non-const reference
+    attack_boost::BasicFrameUpdater<KeyByMutableReference> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 17 // traits without a Key
+    attack_boost::BasicFrameUpdater<NoKeyType> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 18 // traits without a key function
+    attack_boost::BasicMembershipChanges<NoKeyFunction> changes;
+    static_cast<void>(changes);
+#elif MISTAKE == 19 // a key function that returns another type than Key
+    attack_boost::BasicFrameUpdater<KeyOfAnotherType> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 20 // a key function that may throw
+    attack_boost::BasicFrameUpdater<KeyThatMayThrow> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 21 // a keyed id aligned past 8 bytes
+    attack_boost::BasicFrameUpdater<OverAligned> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 22 // keys for an integer the compiled library compares whole
+    attack_boost::BasicFrameUpdater<std::uint64_t> updater;
+    std::vector<std::uint64_t> list;
+    updater.update(list, {1, 2});
+#elif MISTAKE == 23 // a bad id type, called with a braced list
+    attack_boost::BasicFrameUpdater<std::string> updater;
+    std::vector<std::string> list;
+    updater.update(list, {std::string("a")});
+#elif MISTAKE == 24 // the same with padding and a report
+    attack_boost::BasicFrameUpdater<Padded> updater;
+    attack_boost::BasicMembershipChanges<Padded> changes;
+    std::vector<Padded> list;
+    updater.update(list, {Padded {1, 0}}, changes);
+#elif MISTAKE == 25 // a bad id type, called with a range and with a pointer
+    attack_boost::BasicFrameUpdater<Padded> updater;
+    std::vector<Padded> list;
+    const std::vector<Padded> candidates {Padded {1, 0}};
+    updater.update(list, candidates);
+    updater.update(list, candidates.data(), candidates.size());
+#elif MISTAKE == 26 // an integer of 2 bytes, without a key
+    attack_boost::BasicFrameUpdater<std::uint16_t> updater;
+    static_cast<void>(updater);
+#elif MISTAKE == 27 // 6 bytes without a key, between the two sizes
+    attack_boost::BasicMembershipChanges<SixBytes> changes;
+    static_cast<void>(changes);
+#elif MISTAKE == 28 // a volatile id type, in a report
+    attack_boost::BasicMembershipChanges<volatile std::uint32_t> changes;
+    static_cast<void>(changes);
 #endif
 }

@@ -16,8 +16,8 @@
 // growth is the last step that can fail, and it either happens whole or not.
 #pragma once
 
-#include "language.hpp"
-#include "scan.hpp"
+#include "../language.hpp"
+#include "../scan.hpp"
 #include "two_set.hpp"
 
 #include <cstddef>

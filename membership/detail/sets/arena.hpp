@@ -5,7 +5,7 @@
 // once when the update returns.
 #pragma once
 
-#include "language.hpp"
+#include "../language.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,9 +24,9 @@
 //   a while.
 #pragma once
 
-#include "id_hash.hpp"
-#include "id_key.hpp"
-#include "language.hpp"
+#include "../id_hash.hpp"
+#include "../id_key.hpp"
+#include "../language.hpp"
 #include "slot_hash.hpp"
 #include "table_compaction.hpp"
 #include "table_memory.hpp"
@@ -127,13 +127,14 @@ public:
             hash_ = SlotHash::identity;
         }
         std::size_t staged = 0;
-        // A table that the passes do not prefetch fits in the second cache
-        // level: all its ids' lines are asked for at once here, so that
-        // after a loop over many other objects their misses overlap instead
-        // of coming one probe at a time. That took a sixth off the game
-        // loop's cold frames, and costs a few nanoseconds where the lines
-        // are in the cache.
-        if (bits_ < prefetchFromBits) {
+        // A small table's ids' lines are all asked for at once here, so that
+        // after a loop over many other objects (a game's auras) their misses
+        // overlap instead of coming one probe at a time: that took a sixth
+        // off the game loop's cold frames. Only up to wholeTablePrefetchBits:
+        // for larger tables, up to the passes' own prefetching, the requests
+        // cost more than they saved, 2,000 instructions and a tenth of the
+        // time of a warm update of 2,000 ids.
+        if (bits_ <= wholeTablePrefetchBits) {
             const auto* const bytes = reinterpret_cast<const unsigned char*>(memory_.keys());
             const std::size_t size = sizeof(Key) << bits_;
             for (std::size_t at = 0; at < size; at += 64) {
@@ -222,6 +223,9 @@ private:
     // - The folded hash never: it keeps a run's ids in neighbouring slots,
     //   and prefetching took up to 1.6 times as long on runs far apart.
     static constexpr unsigned prefetchFromBits = 16; // 256 KiB of 32-bit ids
+    // Tables of up to 1,024 slots (updates of up to 512 ids) are asked for
+    // whole at the start of an update: 64 cache lines of 32-bit ids.
+    static constexpr unsigned wholeTablePrefetchBits = 10;
     static constexpr unsigned keyedPrefetchFromBits = 18;
 
     template <SlotHash hash, bool rotates = false>

@@ -26,7 +26,7 @@
 // seen. The work of an update stays linear in C + B either way.
 #pragma once
 
-#include "language.hpp"
+#include "../language.hpp"
 
 #include <cstddef>
 #include <cstdint>

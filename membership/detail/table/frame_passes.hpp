@@ -16,10 +16,10 @@
 // allocation step that both end with in frame_commit.hpp.
 #pragma once
 
+#include "../language.hpp"
 #include "flat_table.hpp"
 #include "frame_scan.hpp"
 #include "frame_table.hpp"
-#include "language.hpp"
 #include "report_buffer.hpp"
 
 #include <cstddef>
@@ -37,11 +37,14 @@ enum class FramePath { scan, table, keyedTable };
 // few nanoseconds, a comparison a fraction of one.
 inline constexpr std::uint64_t frameScanComparisonsPerOperation = 16;
 
+// Id, where the candidates are larger than 8 bytes, lowers the scan's limit
+// (frameScanCapacity).
+template <class Id = std::uint64_t>
 constexpr FramePath chooseFramePath(std::size_t candidates, std::size_t listed) noexcept
 {
     const std::uint64_t c = candidates;
     const std::uint64_t b = listed;
-    if (c > frameScanMaxCandidates) {
+    if (c > frameScanCapacity<Id>) {
         return FramePath::table;
     }
     // Where the product below could wrap: for C <= 8 the scan's line holds
@@ -67,7 +70,7 @@ void frameUpdate(Table& table, List& list, const typename List::value_type* cand
     if (frameReport != nullptr) {
         *frameReport = FrameReport {path, {}};
     }
-    if (path == FramePath::scan && c <= frameScanMaxCandidates) {
+    if (path == FramePath::scan && c <= frameScanCapacity<typename List::value_type>) {
         scanFrame(list, candidates, c, report);
         return;
     }

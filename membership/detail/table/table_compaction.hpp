@@ -3,8 +3,8 @@
 // place, in order, and the others go to the report.
 #pragma once
 
-#include "id_key.hpp"
-#include "language.hpp"
+#include "../id_key.hpp"
+#include "../language.hpp"
 #include "table_probe.hpp"
 
 #include <cstddef>
@@ -14,13 +14,11 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// In tables too large for the cache, entries are compacted in groups: a
-// group whose entries all stay, or all go, costs one store stream, not
-// two, and none at all while nothing before it has gone. In smaller
-// ones, every entry goes the branch-free way: whether a group of 8 all
-// stays is itself a coin toss where one entry in twenty changes, and its
-// mispredictions cost more than the stores they save; without the groups
-// a game loop's auras of 20 to 200 ids took 8% less time.
+// Entries are compacted in groups: a group whose entries all stay, or all
+// go, as most do in a game's frame, costs one store stream, not two, and
+// none at all while nothing before it has gone. (Every entry the branch-free
+// way, in tables that fit the cache, cost 13% more instructions on updates of
+// 2,000 ids in runs, and no less time on random ones.)
 inline constexpr std::size_t compactionGroup = 8;
 
 // Compacts entries[0, b) in place after the passes, marked[slotOf[j]] the
@@ -50,7 +48,7 @@ std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMa
         kept += keep;
     };
     std::size_t j = 0;
-    for (; prefetch && j + group <= b; j += group) {
+    for (; j + group <= b; j += group) {
         if constexpr (prefetch) {
             for (std::size_t k = 0; k < group && j + k + prefetchDistance < b; ++k) {
                 ATTACK_BOOST_PREFETCH(marked + slotOf[j + k + prefetchDistance]);

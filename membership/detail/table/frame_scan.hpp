@@ -3,10 +3,10 @@
 // without a report no allocation.
 #pragma once
 
+#include "../id_key.hpp"
+#include "../language.hpp"
+#include "../scan.hpp"
 #include "frame_commit.hpp"
-#include "id_key.hpp"
-#include "language.hpp"
-#include "scan.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -15,8 +15,16 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
-// The scan's staging is on the stack, so it takes at most this many candidates.
+// The scan's staging is on the stack, so it takes at most this many
+// candidates: 128 of ids of 4 or 8 bytes, and, of larger keyed ids, as many as
+// fit in 1 KiB (none past 1 KiB an id, which always take the table), so that
+// the scan's two arrays take at most 2 KiB of the stack whatever the id.
 inline constexpr std::size_t frameScanMaxCandidates = 128;
+inline constexpr std::size_t frameScanStackBytes = 1024;
+template <class Id>
+inline constexpr std::size_t frameScanCapacity
+    = sizeof(Id) * frameScanMaxCandidates <= frameScanStackBytes ? frameScanMaxCandidates
+                                                                 : frameScanStackBytes / sizeof(Id);
 
 // Room on the stack for the scan's ids, left uninitialized: an id type need
 // not be default-constructible. Ids are trivially copyable, and are copied in
@@ -27,10 +35,12 @@ public:
     [[nodiscard]] Id* data() noexcept { return reinterpret_cast<Id*>(bytes_); }
 
 private:
-    alignas(Id) unsigned char bytes_[frameScanMaxCandidates * sizeof(Id)]; // NOLINT(*-c-arrays)
+    static constexpr std::size_t bytes
+        = frameScanCapacity<Id> != 0 ? frameScanCapacity<Id> * sizeof(Id) : 1;
+    alignas(Id) unsigned char bytes_[bytes]; // NOLINT(*-c-arrays)
 };
 
-// The scan path: C <= frameScanMaxCandidates. Uses no table.
+// The scan path: C <= frameScanCapacity<Id>. Uses no table.
 template <class List, class Report>
 void scanFrame(
     List& list, const typename List::value_type* candidates, std::size_t c, Report* report)

@@ -9,8 +9,8 @@
 // their budget.
 #pragma once
 
-#include "id_key.hpp"
-#include "language.hpp"
+#include "../id_key.hpp"
+#include "../language.hpp"
 
 #include <array>
 #include <cstddef>

@@ -7,11 +7,11 @@
 // failure leaves it as it was, its capacity and data() included.
 #pragma once
 
+#include "../id_hash.hpp"
+#include "../language.hpp"
 #include "arena.hpp"
 #include "chain_watch.hpp"
-#include "id_hash.hpp"
 #include "id_set.hpp"
-#include "language.hpp"
 
 #include <cstddef>
 #include <cstdint>

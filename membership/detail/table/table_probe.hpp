@@ -4,7 +4,7 @@
 // role of the update each slot holds.
 #pragma once
 
-#include "language.hpp"
+#include "../language.hpp"
 #include "slot_hash.hpp"
 
 #include <cstddef>

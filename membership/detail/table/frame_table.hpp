@@ -9,9 +9,9 @@
 // into the report, after the entered ones.
 #pragma once
 
+#include "../language.hpp"
 #include "flat_table.hpp"
 #include "frame_commit.hpp"
-#include "language.hpp"
 
 #include <cstddef>
 

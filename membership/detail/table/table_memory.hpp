@@ -5,8 +5,8 @@
 // memory from update to update.
 #pragma once
 
-#include "language.hpp"
-#include "scratch_array.hpp"
+#include "../language.hpp"
+#include "../scratch_array.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +49,10 @@ public:
         while (maxIds(slots) < ids) {
             slots *= 2;
             ++bits;
+        }
+        // A 32-bit size_t wraps in wordsFor() long before 2^31 slots.
+        if (slots > (SIZE_MAX - gap - 1) / thirtySecondsPerSlot) {
+            throwBadAlloc("a table larger than memory");
         }
         if (slots > slotCount()) {
             memory_.reserveExactly(wordsFor(slots));
@@ -111,13 +115,15 @@ private:
     static constexpr std::size_t maxIds(std::size_t slots) noexcept { return slots / 2; }
 
     // The buffer, in words: the slots' ids; a gap of one cache line; a byte of
-    // marks for each slot; room for maxIds(slots) ids (each listed entry's
-    // slot, 4 bytes, then the staged ids), and a word for the staged ids'
+    // marks for each slot; room for maxIds(slots) entries of `entryBytes`
+    // each (each listed entry's slot, 4 bytes, then the staged ids, which
+    // together are at most maxIds), and a word for the staged ids'
     // alignment. In 32nds of a word per slot, 4 sizeof(Key) + 4 + 2
-    // sizeof(Id), so that slotCount() can read the size back: 28 for 32-bit
-    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. Each part is whole
-    // words for the 16 slots of the smallest table and up.
-    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * sizeof(Id);
+    // entryBytes, so that slotCount() can read the size back: 28 for 32-bit
+    // ids, 7 bytes a slot; 52 for 64-bit ones, 13 bytes. The keys and the
+    // marks are whole words for the 16 slots of the smallest table and up.
+    static constexpr std::size_t entryBytes = sizeof(Id) > 4 ? sizeof(Id) : 4;
+    static constexpr std::size_t thirtySecondsPerSlot = 4 * sizeof(Key) + 4 + 2 * entryBytes;
     static constexpr std::size_t wordsFor(std::size_t slots) noexcept
     {
         return slots * thirtySecondsPerSlot / 32 + gap + 1;

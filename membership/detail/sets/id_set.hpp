@@ -6,9 +6,9 @@
 // nothing more.
 #pragma once
 
+#include "../id_hash.hpp"
+#include "../language.hpp"
 #include "arena.hpp"
-#include "id_hash.hpp"
-#include "language.hpp"
 
 #include <cstddef>
 #include <cstdint>

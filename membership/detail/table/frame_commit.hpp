@@ -9,7 +9,7 @@
 // largest update needs, no more.
 #pragma once
 
-#include "language.hpp"
+#include "../language.hpp"
 
 #include <array>
 #include <cstddef>

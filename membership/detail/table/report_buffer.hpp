@@ -3,8 +3,8 @@
 // and writes through ReportAccess.
 #pragma once
 
-#include "language.hpp"
-#include "scratch_array.hpp"
+#include "../language.hpp"
+#include "../scratch_array.hpp"
 
 #include <cstddef>
 #include <cstring>
