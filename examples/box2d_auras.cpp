@@ -185,7 +185,9 @@ public:
     Game& operator=(Game&&) = delete;
     ~Game() override = default;
 
-    // Some units die and as many spawn, most into the slots just freed.
+    // Some units die and as many spawn, into the slots just freed; half of
+    // them where the dead unit stood, on its team (a respawn), so that an
+    // aura often sees a slot's old unit leave and its new one enter at once.
     void deathsAndSpawns()
     {
         if (random_() % 4 != 0) {
@@ -203,7 +205,7 @@ public:
             ++died_;
         }
         for (std::uint32_t k = 0; k < deaths; ++k) {
-            spawn();
+            spawn(random_() % 2 == 0);
         }
     }
 
@@ -260,6 +262,11 @@ public:
             }
             entered_ += aura.changes.entered().size();
             left_ += aura.changes.left().size();
+            for (const UnitHandle gone : aura.changes.left()) {
+                for (const UnitHandle come : aura.changes.entered()) {
+                    replaced_ += come.index == gone.index ? 1U : 0U;
+                }
+            }
         }
     }
 
@@ -337,6 +344,7 @@ public:
     [[nodiscard]] std::size_t left() const { return left_; }
     [[nodiscard]] std::size_t died() const { return died_; }
     [[nodiscard]] std::size_t reused() const { return reused_; }
+    [[nodiscard]] std::size_t replaced() const { return replaced_; }
     [[nodiscard]] std::size_t auraSteps(int steps) const
     {
         return auras_.size() * static_cast<std::size_t>(steps);
@@ -387,9 +395,10 @@ private:
         return {static_cast<std::uint32_t>(index), units_[index].version};
     }
 
-    void spawn()
+    void spawn(bool inPlace = false)
     {
         std::size_t index = units_.size();
+        inPlace = inPlace && !free_.empty();
         if (!free_.empty()) {
             index = free_.back();
             free_.pop_back();
@@ -400,11 +409,13 @@ private:
             deathPlaces_.emplace_back();
         }
         Unit& unit = units_[index];
-        unit.team = static_cast<int>(random_() % teams);
+        if (!inPlace) {
+            unit.team = static_cast<int>(random_() % teams);
+        }
         unit.boosts = 0;
         b2BodyDef def;
         def.type = b2_dynamicBody;
-        def.position = randomPoint(unitRadius);
+        def.position = inPlace ? deathPlaces_[index] : randomPoint(unitRadius);
         def.linearVelocity = randomVelocity(unitSpeed);
         unit.body = world_.CreateBody(&def);
         b2CircleShape circle;
@@ -469,6 +480,7 @@ private:
     std::size_t left_ = 0;
     std::size_t died_ = 0;
     std::size_t reused_ = 0;
+    std::size_t replaced_ = 0; // a slot's old unit left and its new one entered
 };
 
 void writeSvg(const char* path, const Picture& p)
@@ -560,9 +572,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("box2d_auras: %d steps, %d units (%zu died, %zu spawned into a freed slot with a "
-                "new version), %d auras for allies only: %zu entered, %zu left\n",
+                "new version), %d auras for allies only: %zu entered, %zu left; %zu times a "
+                "slot's old unit left an aura as its new one entered\n",
         options.steps, unitCount, game.died(), game.reused(), auraCount, game.entered(),
-        game.left());
+        game.left(), game.replaced());
     if (options.check) {
         std::printf("every report equal to Box2D's sensor events, allies only, on all %zu "
                     "aura-steps; every unit's boosts those of the auras that list it\n",
