@@ -194,6 +194,23 @@ TEST(AllocationCount, SteadyFramesAllocateNothing)
 // FrameUpdater, kept from frame to frame with its report: once it has seen an
 // update of B + C ids, no update of that size or smaller allocates, on a list
 // with room for its new size. On every path, whatever the shape, at every N.
+// A reserve() for the room already held keeps it: nothing is allocated, and
+// the report's memory stays where it was.
+TEST(AllocationCount, ReservingTheRoomHeldAgainAllocatesNothing)
+{
+    attack_boost::FrameUpdater updater;
+    attack_boost::MembershipChanges changes;
+    updater.reserve(300, 300);
+    changes.reserve(300, 300);
+    const std::int32_t* const data = changes.entered().data();
+    const std::size_t before = counting_allocator::allocations();
+    updater.reserve(300, 300);
+    changes.reserve(300, 300);
+    changes.reserve(200, 100);
+    EXPECT_EQ(counting_allocator::allocations() - before, 0U);
+    EXPECT_EQ(changes.entered().data(), data);
+}
+
 TEST(AllocationCount, AWarmFrameUpdaterAllocatesNothing)
 {
     for (const std::int32_t n : {2000, 20000, 200000}) {
@@ -594,6 +611,20 @@ TEST(AllocationFailure, ReserveOfImpossibleSizesThrows)
         EXPECT_THROW(updater.reserve(c.listed, c.candidates), std::bad_alloc);
         EXPECT_EQ(updater.retainedBytes(), bytes);
     }
+}
+
+// The largest list a std::vector holds, with no candidates, takes the scan:
+// reserve() accepts it and allocates nothing; one entry more fails.
+TEST(AllocationFailure, ReserveAcceptsTheLargestListWithoutCandidates)
+{
+    const std::size_t mostIds = static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(std::int32_t);
+    attack_boost::FrameUpdater updater;
+    updater.reserve(100, 100);
+    const std::size_t bytes = updater.retainedBytes();
+    EXPECT_NO_THROW(updater.reserve(mostIds, 0));
+    EXPECT_EQ(updater.retainedBytes(), bytes);
+    EXPECT_THROW(updater.reserve(mostIds + 1, 0), std::bad_alloc);
+    EXPECT_EQ(updater.retainedBytes(), bytes);
 }
 
 // A report's reserve() at its arithmetic edges: sizes past what a list can

@@ -221,11 +221,13 @@ TEST(AllocatorMatrix, AReportMoveThatCannotAllocateLeavesTheTargetEmpty)
         attack_boost::BasicFrameUpdater<std::int32_t, Allocator> updater {Allocator(sourcePool)};
         Changes source {Allocator(sourcePool)};
         Changes target {Allocator(targetPool)};
-        Ids list = iota(1, 300);
-        updater.update(list, iota(1, 100), target);
+        Ids other = iota(1, 300);
+        updater.update(other, iota(201, 400), target); // both views hold ids
+        Ids list = iota(1, 100);
         updater.update(list, iota(51, 600), source); // more than the target has room for
         const Ids entered = source.entered().toVector();
         const Ids left = source.left().toVector();
+        ASSERT_FALSE(target.entered().empty());
         ASSERT_FALSE(target.left().empty());
         targetPool.fails = true;
         EXPECT_THROW(target = std::move(source), std::bad_alloc);

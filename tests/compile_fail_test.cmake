@@ -31,7 +31,8 @@ set(mistakes
   "25|ids must be their bits, with no padding and no floating point"
   "26|ids must be 4 or 8 bytes, or name their key"
   "27|ids must be 4 or 8 bytes, or name their key"
-  "28|the id type must not be const or volatile")
+  "28|the id type must not be const or volatile"
+  "29|the report must be a BasicMembershipChanges of the updater's own id type")
 
 set(failures "")
 foreach(entry IN LISTS mistakes)

@@ -571,11 +571,15 @@ TEST(FrameUpdater, KeepsAndReleasesItsMemoryAsDocumented)
     EXPECT_LE(updater.retainedBytes(), 28 * ids);
     EXPECT_EQ(changes.retainedBytes(), 4 * ids);
 
+    static_assert(noexcept(updater.releaseMemory()));
+    static_assert(noexcept(changes.releaseMemory()));
+    ASSERT_FALSE(changes.left().empty());
     updater.releaseMemory();
     changes.releaseMemory();
     EXPECT_EQ(updater.retainedBytes(), 0U);
     EXPECT_EQ(changes.retainedBytes(), 0U);
     EXPECT_TRUE(changes.entered().empty());
+    EXPECT_TRUE(changes.left().empty());
     const Ids before = list;
     updater.update(list, fixtures::iota(1, 7000), changes);
     EXPECT_EQ(list, referenceUpdate(before, fixtures::iota(1, 7000)));

@@ -195,5 +195,10 @@ void mistake()
 #elif MISTAKE == 28 // a volatile id type, in a report
     attack_boost::BasicMembershipChanges<volatile std::uint32_t> changes;
     static_cast<void>(changes);
+#elif MISTAKE == 29 // a report of another id type of the same size
+    attack_boost::FrameUpdater updater;
+    attack_boost::BasicMembershipChanges<std::uint32_t> changes;
+    std::vector<std::int32_t> list;
+    updater.update(list, {1, 2}, changes);
 #endif
 }
