@@ -32,7 +32,10 @@ set(mistakes
   "26|ids must be 4 or 8 bytes, or name their key"
   "27|ids must be 4 or 8 bytes, or name their key"
   "28|the id type must not be const or volatile"
-  "29|the report must be a BasicMembershipChanges of the updater's own id type")
+  "29|the report must be a BasicMembershipChanges of the updater's own id type"
+  "30|built with ATTACK_BOOST_COMPILED_LIB"
+  "31|built with ATTACK_BOOST_COMPILED_LIB"
+  "32|built with ATTACK_BOOST_COMPILED_LIB")
 
 set(failures "")
 foreach(entry IN LISTS mistakes)

@@ -1,12 +1,13 @@
 // Mistakes a caller may make, one per build: -DMISTAKE=<number>. Each must stop
 // the build with one static_assert that names it (compile_fail_test.cmake).
-#if MISTAKE == 22
+#if MISTAKE == 22 || (MISTAKE >= 30 && MISTAKE <= 32)
 #define ATTACK_BOOST_COMPILED_LIB
 #endif
 #include <membership/frame_updater.hpp>
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +87,22 @@ struct attack_boost::IdTraits<std::uint64_t> {
     using Key = std::uint64_t;
     static Key key(std::uint64_t id) noexcept { return id & 0x00ffffffffffffffU; }
 };
+
+// The same for the compiled library's other three integers.
+#if MISTAKE == 30
+using CompiledInteger = std::int32_t;
+#elif MISTAKE == 31
+using CompiledInteger = std::uint32_t;
+#elif MISTAKE == 32
+using CompiledInteger = std::int64_t;
+#endif
+#if MISTAKE >= 30 && MISTAKE <= 32
+template <>
+struct attack_boost::IdTraits<CompiledInteger> {
+    using Key = std::conditional_t<sizeof(CompiledInteger) == 4, std::uint32_t, std::uint64_t>;
+    static Key key(CompiledInteger id) noexcept { return static_cast<Key>(id) & 0xffffffU; }
+};
+#endif
 
 void mistake()
 {
@@ -200,5 +217,9 @@ void mistake()
     attack_boost::BasicMembershipChanges<std::uint32_t> changes;
     std::vector<std::int32_t> list;
     updater.update(list, {1, 2}, changes);
+#elif MISTAKE >= 30 && MISTAKE <= 32 // keys for int32_t, uint32_t or int64_t, compiled
+    attack_boost::BasicFrameUpdater<CompiledInteger> updater;
+    std::vector<CompiledInteger> list;
+    updater.update(list, {1, 2});
 #endif
 }
