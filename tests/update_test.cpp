@@ -180,6 +180,25 @@ TYPED_TEST(PublicClassTest, TheMemberFunctionHasTheSeedClassesType)
     }
 }
 
+// The scan's look-up, four entries a round, reads nothing past its range
+// whatever its length: each range is an allocation exactly as long, so that
+// AddressSanitizer sees any read past its end; every id is found where it
+// stands, and an absent one nowhere.
+TEST(ScanLookUp, FindsEachIdAndReadsNothingPastTheRange)
+{
+    for (std::size_t n = 0; n <= 13; ++n) {
+        SCOPED_TRACE("length " + std::to_string(n));
+        std::vector<std::int32_t> ids(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            ids[k] = static_cast<std::int32_t>(k + 1);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            EXPECT_EQ(attack_boost::detail::findId(ids.data(), n, ids[k]), k);
+        }
+        EXPECT_EQ(attack_boost::detail::findId(ids.data(), n, std::int32_t {-1}), n);
+    }
+}
+
 // Where AttackBoostFixed switches from scanning to hashing, including sizes
 // whose cost estimate would overflow a careless product.
 TEST(ChoosePath, ScansSmallUpdatesAndHashesTheRest)
