@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,6 +243,40 @@ TEST(FrameTable, ReportsSizedExactlyByEarlierUpdatesTakeEveryUpdate)
                     }
                 }
             }
+        }
+    }
+}
+
+// Tables too large for the cache prefetch the slots of the ids a fixed
+// distance ahead, in each pass: that look-ahead stops at the end of the list
+// and of the candidates, whose lengths here are their allocations', so that
+// AddressSanitizer sees a read one past either. B and C a few ids either
+// side of each other, for the identity and the keyed hash, each in a table
+// large enough to prefetch.
+TEST(FrameTable, PrefetchingPassesReadNothingPastTheirRanges)
+{
+    for (const auto& [path, ids] : {std::pair {FramePath::table, std::int32_t {20'000}},
+             std::pair {FramePath::keyedTable, std::int32_t {70'000}}}) {
+        for (const std::int32_t tail : {-1, 0, 1, 63, 64, 65}) {
+            const std::int32_t b = ids + tail;
+            const std::int32_t c = ids - tail;
+            SCOPED_TRACE("B = " + std::to_string(b) + ", C = " + std::to_string(c));
+            const Ids before = fixtures::iota(1, b);
+            // The second half of the list kept, the rest of the candidates new.
+            const Ids made = fixtures::concat(
+                fixtures::iota(b / 2 + 1, b), fixtures::iota(b + 1, b + c - (b - b / 2)));
+            const Ids candidates(made.begin(), made.end()); // no room past its end
+            ASSERT_EQ(candidates.size(), static_cast<std::size_t>(c));
+            FlatTable table;
+            attack_boost::MembershipChanges changes;
+            Ids list(before.begin(), before.end());
+            attack_boost::detail::frameUpdate(table, list, candidates.data(), candidates.size(),
+                attack_boost::detail::ReportAccess::buffer(&changes), path);
+            ASSERT_EQ(list, referenceUpdate(before, candidates));
+            const BasicReferenceChanges<std::int32_t> expected
+                = referenceChanges(before, candidates);
+            ASSERT_EQ(changes.entered().toVector(), expected.entered);
+            ASSERT_EQ(changes.left().toVector(), expected.left);
         }
     }
 }
