@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -293,6 +294,47 @@ TEST(AllocatorMatrix, AStatelessAllocatorWithoutTraitsMovesWithoutThrowing)
     const std::size_t bytes = updater.retainedBytes();
     moved = std::move(updater);
     EXPECT_EQ(moved.retainedBytes(), bytes);
+}
+
+// Every member the reference gives as noexcept is, whatever the id and the
+// allocator: the constructors from an allocator (and the default ones, where
+// the allocator's own is noexcept), the release, the memory and allocator
+// queries, a report's views, and each member of a view but toVector.
+template <class Id, class Allocator>
+void expectTheDocumentedNoexcept()
+{
+    using Updater = attack_boost::BasicFrameUpdater<Id, Allocator>;
+    using Changes = attack_boost::BasicMembershipChanges<Id, Allocator>;
+    using Span = attack_boost::BasicIdSpan<Id>;
+    static_assert(std::is_nothrow_constructible_v<Updater, const Allocator&>);
+    static_assert(std::is_nothrow_constructible_v<Changes, const Allocator&>);
+    if constexpr (std::is_nothrow_default_constructible_v<Allocator>) {
+        static_assert(std::is_nothrow_default_constructible_v<Updater>);
+        static_assert(std::is_nothrow_default_constructible_v<Changes>);
+    }
+    static_assert(noexcept(std::declval<Updater&>().releaseMemory()));
+    static_assert(noexcept(std::declval<const Updater&>().retainedBytes()));
+    static_assert(noexcept(std::declval<const Updater&>().get_allocator()));
+    static_assert(noexcept(std::declval<Changes&>().releaseMemory()));
+    static_assert(noexcept(std::declval<const Changes&>().retainedBytes()));
+    static_assert(noexcept(std::declval<const Changes&>().get_allocator()));
+    static_assert(noexcept(std::declval<const Changes&>().entered()));
+    static_assert(noexcept(std::declval<const Changes&>().left()));
+    static_assert(std::is_nothrow_default_constructible_v<Span>);
+    static_assert(std::is_nothrow_constructible_v<Span, const Id*, std::size_t>);
+    const Span span;
+    static_assert(noexcept(span.data())&& noexcept(span.size())&& noexcept(span.empty()));
+    static_assert(noexcept(span.begin())&& noexcept(span.end())&& noexcept(span[0]));
+    static_assert(!noexcept(span.toVector()));
+}
+
+TEST(AllocatorMatrix, TheDocumentedMembersAreNoexcept)
+{
+    expectTheDocumentedNoexcept<std::int32_t, std::allocator<std::int32_t>>();
+    expectTheDocumentedNoexcept<std::uint64_t, std::allocator<std::uint64_t>>();
+    expectTheDocumentedNoexcept<std::int32_t, Stateless<std::int32_t>>();
+    expectTheDocumentedNoexcept<std::int32_t,
+        MatrixAllocator<std::int32_t, false, false, false, Equality::byPool>>();
 }
 
 } // namespace
