@@ -328,4 +328,16 @@ TEST(CraftedIds, EachWatchedUpdateSamplesFromASeedOfItsOwn)
     EXPECT_EQ(distinct.size(), here.size() + there.size()) << "two threads drew the same seed";
 }
 
+// The hash key, unlike the sampling seeds, is one for the whole process: every
+// thread's objects hash with the same key, drawn once, and a thread started
+// later neither draws another nor sees a different one.
+TEST(CraftedIds, EveryThreadHashesWithTheProcessKey)
+{
+    const attack_boost::detail::HashKey* const here = &attack_boost::detail::secretKey();
+    const attack_boost::detail::HashKey* there = nullptr;
+    std::thread other([&] { there = &attack_boost::detail::secretKey(); });
+    other.join();
+    EXPECT_EQ(there, here);
+}
+
 } // namespace
