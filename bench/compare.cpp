@@ -24,6 +24,10 @@
 //                              where found), / itself on dense runs, /
 //                              release 1.7.0's, and AttackBoostFixed / it, all kept
 //                              warm
+//   compare churn [rounds]     random churn: N = 58, 2,000 and 20,000 random ids listed,
+//                              half of them among as many candidates, shuffled, a
+//                              different update each time and one repeated: / the
+//                              best peer (churn_mode.cpp)
 //   compare game [frames]      the game loop of game_loop.hpp: all 200 auras' updates
 //                              in a frame, FrameUpdater / each peer job, /
 //                              AttackBoostFixed and / release 1.7.0's, each aura's
@@ -84,6 +88,8 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
         compare::frameMode(rounds);
     } else if (mode == "layouts") {
         compare::layoutsMode(argc > 2 ? rounds : 11);
+    } else if (mode == "churn") {
+        compare::churnMode(argc > 2 ? rounds : 11);
     } else if (mode == "game") {
         compare::gameMode(argc > 2 ? rounds : 300);
     } else if (mode == "reads") {
@@ -95,7 +101,7 @@ int main(int argc, char** argv) // NOLINT(bugprone-exception-escape)
     } else {
         std::fprintf(stderr,
             "usage: compare "
-            "small|previous|crafted|sweep|frame|layouts|game|reads|wide|kinds "
+            "small|previous|crafted|sweep|frame|layouts|churn|game|reads|wide|kinds "
             "[rounds]\n");
         return 2;
     }

@@ -50,6 +50,8 @@ struct BasicContestant {
     std::string name;
     bool peer; // one of the flat maps and sets: FrameUpdater is measured against the best
     std::function<double(const layouts::BasicInput<Id>&, int)> secondsFor;
+    // The same, a different update of these each time, in turn.
+    std::function<double(const std::vector<layouts::BasicInput<Id>>&, int)> secondsForEach;
     // The game loop: a fresh state for every aura, and all auras' updates
     // of one frame, returning the seconds they took and the lists after.
     std::function<void()> resetAuras;
@@ -78,6 +80,9 @@ BasicContestant<Id> contestant(std::string name, bool peer)
     return {std::move(name), peer,
         [kept](const layouts::BasicInput<Id>& input, int updates) {
             return kept->secondsFor(input, updates);
+        },
+        [kept](const std::vector<layouts::BasicInput<Id>>& inputs, int updates) {
+            return kept->secondsFor(inputs, updates);
         },
         [auras] {
             auras->jobs = std::vector<Job>(game_loop::auraCount);

@@ -10,6 +10,7 @@ void craftedMode(int rounds); // class_modes.cpp
 void sweepMode(int rounds); // class_modes.cpp
 void frameMode(int rounds); // frame_mode.cpp
 void layoutsMode(int rounds); // layouts_mode.cpp
+void churnMode(int rounds); // churn_mode.cpp
 void gameMode(int frames); // game_mode.cpp
 void wideMode(int rounds, int frames); // wide_mode.cpp
 void readsMode(int rounds); // reads_mode.cpp
