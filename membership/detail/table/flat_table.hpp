@@ -179,15 +179,23 @@ public:
     }
 
     // The number of listed entries that are candidates, after insertAll, or
-    // unknownKept if an id repeats in the list: then isCandidate() tells.
+    // unknownKept if an id repeats in the list: then countKept() tells.
     static constexpr std::size_t unknownKept = SIZE_MAX;
     [[nodiscard]] std::size_t keptEntries() const noexcept { return kept_; }
 
-    // Whether the listed entry at index j is a candidate, after insertAll.
-    [[nodiscard]] bool isCandidate(std::size_t j) const noexcept
+    // The number of the first b listed entries that are candidates, after
+    // insertAll: what keptEntries() gives where no id repeats in the list.
+    [[nodiscard]] std::size_t countKept(std::size_t b) const noexcept
     {
-        return (static_cast<unsigned>(memory_.marks()[memory_.slotIndices()[j]]) & candidateMark)
-            != 0;
+        // The buffer's layout read once: each of marks() and slotIndices()
+        // reads the size back from the buffer.
+        const SlotMark* const marks = memory_.marks();
+        const std::uint32_t* const slotOf = memory_.slotIndices();
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < b; ++j) {
+            kept += (static_cast<unsigned>(marks[slotOf[j]]) & candidateMark) >> 1U;
+        }
+        return kept;
     }
 
     // Compacts entries[0, b), the list that insertAll was given, in place: the

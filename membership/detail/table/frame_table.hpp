@@ -46,10 +46,7 @@ void tableFrame(Table& table, List& list, const typename List::value_type* candi
     std::size_t room = b + count;
     if (kept == Table::unknownKept
         && (list.capacity() < size || (report != nullptr && report->ids.capacity() < room))) {
-        kept = 0;
-        for (std::size_t j = 0; j < b; ++j) {
-            kept += table.isCandidate(j) ? std::size_t {1} : 0;
-        }
+        kept = table.countKept(b);
     }
     if (kept != Table::unknownKept) {
         size = kept + count;

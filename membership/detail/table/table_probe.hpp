@@ -74,9 +74,14 @@ struct TableProbe {
                 return i;
             }
             if (keys[i] == key) {
+                // Only the first candidate to find a listed slot marks it: a
+                // slot marked already, or a new one, is left as it is, so
+                // that ids that repeat among the candidates cost no store.
                 if constexpr (candidate) {
-                    found += mark == listedMark ? 1 : 0;
-                    marks[i] = listedAndCandidate;
+                    if (mark == listedMark) {
+                        ++found;
+                        marks[i] = listedAndCandidate;
+                    }
                 }
                 claimed = false;
                 return i;
