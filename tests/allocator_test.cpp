@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -335,6 +336,19 @@ TEST(AllocatorMatrix, TheDocumentedMembersAreNoexcept)
     expectTheDocumentedNoexcept<std::int32_t, Stateless<std::int32_t>>();
     expectTheDocumentedNoexcept<std::int32_t,
         MatrixAllocator<std::int32_t, false, false, false, Equality::byPool>>();
+}
+
+// And constexpr, each but toVector: a view over a constant array is read in
+// constant expressions.
+constexpr std::array<std::int32_t, 3> constantIds {4, 5, 6};
+
+TEST(AllocatorMatrix, AViewIsReadInConstantExpressions)
+{
+    static constexpr attack_boost::IdSpan view(constantIds.data(), constantIds.size());
+    static_assert(view.data() == constantIds.data() && view.size() == 3 && !view.empty());
+    static_assert(*view.begin() == 4 && view[1] == 5 && *(view.end() - 1) == 6);
+    static_assert(attack_boost::IdSpan {}.empty() && attack_boost::IdSpan {}.size() == 0);
+    EXPECT_EQ(view.toVector(), (std::vector<std::int32_t> {4, 5, 6}));
 }
 
 } // namespace
