@@ -836,6 +836,44 @@ TEST(AllocationCount, TheListGrowsAsPushBackWouldGrowIt)
     }
 }
 
+// A report that must grow grows to at least twice its old room, on either
+// path, even where the update itself needs less: R = e0 + l0 + 1 from
+// reserve(), then an update that keeps one listed id and enters and removes
+// one more than R holds, so that B + C < 2R.
+TEST(AllocationCount, AReportThatMustGrowAtLeastDoubles)
+{
+    using attack_boost::detail::FramePath;
+    struct Case {
+        const char* name;
+        std::size_t reserveEntered;
+        std::size_t reserveLeft;
+        std::int32_t left; // and B = left + 1
+        std::int32_t entered; // and C = entered + 1
+        FramePath path;
+    };
+    const Case cases[] = {
+        {"scan", 2, 2, 2, 3, FramePath::scan},
+        {"table", 50, 50, 50, 51, FramePath::table},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ids list = fixtures::iota(1, c.left + 1);
+        const Ids candidates = fixtures::iota(c.left + 1, c.left + 1 + c.entered);
+        ASSERT_EQ(attack_boost::detail::chooseFramePath(candidates.size(), list.size()), c.path);
+        attack_boost::FrameUpdater updater;
+        attack_boost::MembershipChanges changes;
+        changes.reserve(c.reserveEntered, c.reserveLeft);
+        const std::size_t before = changes.retainedBytes();
+        ASSERT_EQ(before, (c.reserveEntered + c.reserveLeft + 1) * sizeof(std::int32_t));
+        Ids updated = list;
+        updater.update(updated, candidates, changes);
+        EXPECT_EQ(updated, referenceUpdate(list, candidates));
+        EXPECT_EQ(changes.entered().size() + changes.left().size(),
+            static_cast<std::size_t>(c.entered + c.left));
+        EXPECT_GE(changes.retainedBytes(), 2 * before);
+    }
+}
+
 // A clean update gives back all it took: the arena's chunks too, where the
 // update outgrew its first one (a set rebuilt keyed, or grown past its
 // estimate, by colliding ids), by the identity hash. The list has room, so that
