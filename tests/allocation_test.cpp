@@ -851,7 +851,7 @@ TEST(AllocationCount, AReportThatMustGrowAtLeastDoubles)
         std::int32_t entered; // and C = entered + 1
         FramePath path;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases {
         {"scan", 2, 2, 2, 3, FramePath::scan},
         {"table", 50, 50, 50, 51, FramePath::table},
     };
