@@ -57,26 +57,13 @@ std::vector<layouts::Input> churnUpdates(std::size_t n, std::size_t count)
 std::vector<std::vector<double>> churnRounds(std::vector<Contestant>& list,
     const std::vector<layouts::Input>& inputs, bool repeated, int rounds)
 {
-    const auto time = [&](Contestant& c, int updates) {
-        return repeated ? c.secondsFor(inputs.front(), updates) : c.secondsForEach(inputs, updates);
-    };
-    std::vector<int> batch(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const double once
-            = time(list[k], static_cast<int>(inputs.size())) / static_cast<double>(inputs.size());
-        batch[k] = std::max(
-            static_cast<int>(inputs.size()), static_cast<int>(2e-3 / std::max(once, 1e-9)));
-    }
-    std::vector<std::vector<double>> seconds(static_cast<std::size_t>(rounds));
-    for (int round = 0; round < rounds; ++round) {
-        std::vector<double>& t = seconds[static_cast<std::size_t>(round)];
-        t.resize(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::size_t k = (i + static_cast<std::size_t>(round)) % list.size();
-            t[k] = time(list[k], batch[k]) / batch[k];
-        }
-    }
-    return seconds;
+    return interleavedRounds(
+        list.size(),
+        [&](std::size_t k, int updates) {
+            return repeated ? list[k].secondsFor(inputs.front(), updates)
+                            : list[k].secondsForEach(inputs, updates);
+        },
+        static_cast<int>(inputs.size()), rounds);
 }
 
 } // namespace

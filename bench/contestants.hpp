@@ -188,28 +188,40 @@ inline std::string peerRatio(double ratio, const char* format = "%.2f")
     return text.data();
 }
 
-// Seconds for one update by each contestant, on its input, in every round:
-// each times a batch of about 2 ms, in an order that turns from round to
-// round, so that the ratios of one round compare what ran under one load.
-template <class Id>
-std::vector<std::vector<double>> interleaved(std::vector<BasicContestant<Id>*>& list,
-    const std::vector<const layouts::BasicInput<Id>*>& inputs, int rounds)
+// Seconds for one update by each of `count` contestants in every round, where
+// time(k, updates) times contestant k: each times a batch of about 2 ms, of
+// `least` updates at least, in an order that turns from round to round, so
+// that the ratios of one round compare what ran under one load.
+template <class Time>
+std::vector<std::vector<double>> interleavedRounds(
+    std::size_t count, Time time, int least, int rounds)
 {
-    std::vector<int> batch(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        const double once = list[k]->secondsFor(*inputs[k], 1);
-        batch[k] = std::max(1, static_cast<int>(2e-3 / std::max(once, 1e-9)));
+    std::vector<int> batch(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double once = time(k, least) / least;
+        batch[k] = std::max(least, static_cast<int>(2e-3 / std::max(once, 1e-9)));
     }
     std::vector<std::vector<double>> seconds(static_cast<std::size_t>(rounds));
     for (int round = 0; round < rounds; ++round) {
         std::vector<double>& t = seconds[static_cast<std::size_t>(round)];
-        t.resize(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::size_t k = (i + static_cast<std::size_t>(round)) % list.size();
-            t[k] = list[k]->secondsFor(*inputs[k], batch[k]) / batch[k];
+        t.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t k = (i + static_cast<std::size_t>(round)) % count;
+            t[k] = time(k, batch[k]) / batch[k];
         }
     }
     return seconds;
+}
+
+// The same, each contestant on its input.
+template <class Id>
+std::vector<std::vector<double>> interleaved(std::vector<BasicContestant<Id>*>& list,
+    const std::vector<const layouts::BasicInput<Id>*>& inputs, int rounds)
+{
+    return interleavedRounds(
+        list.size(),
+        [&](std::size_t k, int updates) { return list[k]->secondsFor(*inputs[k], updates); }, 1,
+        rounds);
 }
 
 // The names of the peers among them, after a heading, on one line.
