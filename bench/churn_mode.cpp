@@ -71,6 +71,13 @@ std::vector<std::vector<double>> churnRounds(std::vector<Contestant>& list,
 void compare::churnMode(int rounds)
 {
     std::vector<Contestant> all = contestants();
+    // FrameUpdater with each candidate pass forced, beside the one it chooses.
+    using attack_boost::detail::ProbePasses;
+    all.push_back(contestant<frame_jobs::ForcedPassJob<ProbePasses::branching>>(
+        "FrameUpdater, branching", false));
+    all.push_back(contestant<frame_jobs::ForcedPassJob<ProbePasses::branchFree>>(
+        "FrameUpdater, branch-free", false));
+    const std::size_t branching = all.size() - 2;
     printReleasesLeftOut();
     printPeers("Random churn, warm, with reports: medians of the ratios in interleaved "
                "rounds; the best peer of:",
@@ -86,6 +93,8 @@ void compare::churnMode(int rounds)
             const std::vector<std::vector<double>> t = churnRounds(all, inputs, repeated, rounds);
             std::vector<double> toPeer;
             std::vector<double> microseconds;
+            std::vector<double> branchingToPeer;
+            std::vector<double> branchFreeToPeer;
             for (const std::vector<double>& round : t) {
                 double peer = 0;
                 for (std::size_t k = 0; k < all.size(); ++k) {
@@ -95,11 +104,15 @@ void compare::churnMode(int rounds)
                 }
                 toPeer.push_back(peer != 0 ? round[0] / peer : 0);
                 microseconds.push_back(round[0] * 1e6);
+                branchingToPeer.push_back(peer != 0 ? round[branching] / peer : 0);
+                branchFreeToPeer.push_back(peer != 0 ? round[branching + 1] / peer : 0);
             }
             const double ratio = median(toPeer);
-            std::printf("%-10s N = %-6zu FrameUpdater %9.2f us; / best peer %s\n",
+            std::printf("%-10s N = %-6zu FrameUpdater %9.2f us; / best peer %s (branching %s, "
+                        "branch-free %s)\n",
                 repeated ? "repeated" : "different", n, median(microseconds),
-                peerRatio(ratio).c_str());
+                peerRatio(ratio).c_str(), peerRatio(median(branchingToPeer)).c_str(),
+                peerRatio(median(branchFreeToPeer)).c_str());
             std::fflush(stdout);
             if (!repeated && ratio != 0) {
                 worst = std::max(worst, ratio);

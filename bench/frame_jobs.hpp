@@ -21,6 +21,7 @@
 // WideChanges 64-bit ones.
 #pragma once
 
+#include <membership/detail/table/frame_passes.hpp>
 #include <membership/frame_updater.hpp>
 
 #include <cstddef>
@@ -120,6 +121,27 @@ public:
 
 private:
     attack_boost::BasicFrameUpdater<Id> updater_;
+};
+
+// FrameUpdater's engine with its report and its candidate pass forced
+// (flat_table.hpp), to set the two passes side by side.
+template <attack_boost::detail::ProbePasses passes>
+class ForcedPassJob {
+public:
+    ForcedPassJob() { table_.forcePasses(passes); }
+
+    template <class Report>
+    void run(std::vector<std::int32_t>& list, const std::vector<std::int32_t>& candidates,
+        Report& changes)
+    {
+        using attack_boost::detail::frameUpdate;
+        frameUpdate(table_, list, candidates.data(), candidates.size(),
+            attack_boost::detail::ReportAccess::buffer(&changes.frame),
+            attack_boost::detail::chooseFramePath<std::int32_t>(candidates.size(), list.size()));
+    }
+
+private:
+    attack_boost::detail::FlatTable table_;
 };
 
 template <class Class>

@@ -1,7 +1,8 @@
 // Differential fuzz target: both updaters, each of AttackBoostFixed's three
-// paths forced, and FrameUpdater by each of its paths with its report, against
-// the reference model; a second update with the same candidates must change
-// nothing. FrameUpdater runs on the input's ids as std::int32_t and, mapped
+// paths forced, and FrameUpdater by each of its paths with its report (the
+// table's also with its branch-free candidate pass forced, and as it chooses
+// its pass from update to update), against the reference model; a second update with the same
+// candidates must change nothing. FrameUpdater runs on the input's ids as std::int32_t and, mapped
 // to them, as one more id type, chosen by the input's last byte: unsigned
 // 32-bit, signed or unsigned 64-bit, 64-bit ids equal in their low halves and
 // 64-bit ids equal in their high halves, each one to one; and the kinds that
@@ -212,6 +213,8 @@ struct Reached {
     std::size_t frameTable = 0;
     std::size_t frameToFolded = 0;
     std::size_t frameToKeyed = 0;
+    std::size_t frameBranchFree = 0;
+    std::size_t branchFreeEscalated = 0;
     std::size_t aliasedEntered = 0;
     std::size_t aliasedLeft = 0;
     std::size_t aliasedEscalated = 0;
@@ -236,15 +239,17 @@ struct Reached {
         std::printf(
             "reached: scan %zu, identity hash %zu, keyed hash %zu; rebuilt keyed: "
             "candidate set %zu, current set %zu; frame: scan %zu, table %zu, "
-            "escalated to folded %zu, to keyed %zu; report as candidates: entered %zu, "
+            "escalated to folded %zu, to keyed %zu; branch-free %zu, escalated %zu; "
+            "report as candidates: entered %zu, "
             "left %zu, escalating %zu; ids also as: uint32 %zu, int64 %zu, uint64 %zu, "
             "64-bit equal low halves %zu, equal high halves %zu; 64-bit tables escalated %zu; "
             "kinds: enum %zu, struct by index %zu, struct by fields %zu, pointer %zu, "
             "tagged %zu, small keyed %zu\n",
             scan, identityHash, keyedHash, candidateSetRekeyed, currentSetRekeyed, frameScan,
-            frameTable, frameToFolded, frameToKeyed, aliasedEntered, aliasedLeft, aliasedEscalated,
-            uint32, int64, uint64, equalLowHalves, equalHighHalves, wideEscalated, entity,
-            shapeIdIndex, shapeIdFields, pointer, tagged, smallKeyed);
+            frameTable, frameToFolded, frameToKeyed, frameBranchFree, branchFreeEscalated,
+            aliasedEntered, aliasedLeft, aliasedEscalated, uint32, int64, uint64, equalLowHalves,
+            equalHighHalves, wideEscalated, entity, shapeIdIndex, shapeIdFields, pointer, tagged,
+            smallKeyed);
     }
 };
 
@@ -401,6 +406,10 @@ void checkFrame(const char* name, Table<Id>& table, attack_boost::detail::FrameP
         ++reached.frameScan;
     } else {
         ++reached.frameTable;
+        if (report.table.branchFree) {
+            ++reached.frameBranchFree;
+            reached.branchFreeEscalated += report.table.escalations != 0 ? 1 : 0;
+        }
         if (report.table.escalations != 0) {
             reached.wideEscalated += sizeof(Id) == 8 ? 1 : 0;
             ++(report.table.hash == attack_boost::detail::SlotHash::folded ? reached.frameToFolded
@@ -432,9 +441,10 @@ void checkFrame(const char* name, Table<Id>& table, attack_boost::detail::FrameP
     }
 }
 
-// FrameUpdater by each of its paths, on ids of type Id mapped from the
-// input's, with tables kept from input to input: each map is a type of its
-// own, so each keeps its own tables.
+// FrameUpdater by each of its paths, and by the table with its branch-free
+// candidate pass forced, on ids of type Id mapped from the input's, with
+// tables kept from input to input: each map is a type of its own, so each
+// keeps its own tables.
 template <class Id, class From, class Map>
 void checkFrames(const Updates<From>& updates, Map map)
 {
@@ -442,6 +452,11 @@ void checkFrames(const Updates<From>& updates, Map map)
     static Table<Id> scanTable;
     static Table<Id> table;
     static Table<Id> keyedTable;
+    static Table<Id> branchFreeTable = [] {
+        Table<Id> forced;
+        forced.forcePasses(attack_boost::detail::ProbePasses::branchFree);
+        return forced;
+    }();
     const Updates<Id> input = mapped<Id>(updates, map);
     const std::size_t work = (input.candidates.size() + 1) * (input.list.size() + 1);
     if (input.candidates.size() <= attack_boost::detail::frameScanMaxCandidates
@@ -450,6 +465,7 @@ void checkFrames(const Updates<From>& updates, Map map)
     }
     checkFrame("FrameUpdater, table path", table, FramePath::table, input);
     checkFrame("FrameUpdater, keyed table", keyedTable, FramePath::keyedTable, input);
+    checkFrame("FrameUpdater, branch-free table", branchFreeTable, FramePath::table, input);
 }
 
 // The same updates on ids of another kind, each id mapped, the reference

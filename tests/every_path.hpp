@@ -1,6 +1,6 @@
-// One update of ids of any type by each of FrameUpdater's paths, with a
-// report and without, and by its public face, checked against the reference
-// model: the list, who entered, who left; then the same candidates again,
+// One update of ids of any type by each of FrameUpdater's paths, the table's
+// by each of its candidate passes, with a report and without, and by its public face, checked
+// against the reference model: the list, who entered, who left; then the same candidates again,
 // which must change nothing.
 #pragma once
 
@@ -22,9 +22,21 @@ void expectEveryPathAgrees(const std::vector<Id>& list, const std::vector<Id>& c
     using attack_boost::detail::ReportAccess;
     const std::vector<Id> expected = referenceUpdate(list, candidates);
     const BasicReferenceChanges<Id> changes = referenceChanges(list, candidates);
-    for (const FramePath path : {FramePath::scan, FramePath::table, FramePath::keyedTable}) {
-        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+    using attack_boost::detail::ProbePasses;
+    struct Way {
+        FramePath path;
+        ProbePasses passes;
+    };
+    for (const Way way :
+        {Way {FramePath::scan, ProbePasses::chosen}, Way {FramePath::table, ProbePasses::branching},
+            Way {FramePath::table, ProbePasses::branchFree},
+            Way {FramePath::keyedTable, ProbePasses::branching},
+            Way {FramePath::keyedTable, ProbePasses::branchFree}}) {
+        const FramePath path = way.path;
+        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)) + ", passes "
+            + std::to_string(static_cast<int>(way.passes)));
         attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
+        table.forcePasses(way.passes);
         attack_boost::BasicMembershipChanges<Id> report;
         std::vector<Id> updated = list;
         attack_boost::detail::frameUpdate(table, updated, candidates.data(), candidates.size(),

@@ -27,6 +27,7 @@ namespace {
 using attack_boost::detail::FlatTable;
 using attack_boost::detail::FramePath;
 using attack_boost::detail::FrameReport;
+using attack_boost::detail::ProbePasses;
 using attack_boost::detail::SlotHash;
 using fixtures::Ids;
 
@@ -35,8 +36,11 @@ struct Outcome {
     FrameReport report;
 };
 
-Outcome tableUpdate(FlatTable& table, Ids list, const Ids& candidates)
+// The table path, with its candidate pass forced unless passes is chosen.
+Outcome tableUpdate(
+    FlatTable& table, Ids list, const Ids& candidates, ProbePasses passes = ProbePasses::chosen)
 {
+    table.forcePasses(passes);
     FrameReport report;
     attack_boost::detail::frameUpdate(
         table, list, candidates.data(), candidates.size(), nullptr, FramePath::table, &report);
@@ -158,15 +162,18 @@ TEST(FrameTable, CraftedIdsSwitchToTheKeyedHashWithinTheBudget)
 {
     for (const std::int32_t n : {1000, 20000}) {
         for (const CraftedCase& c : craftedCases(n)) {
-            SCOPED_TRACE(c.name + ", N = " + std::to_string(n));
-            FlatTable table;
-            const Outcome outcome = tableUpdate(table, c.list, c.candidates);
-            EXPECT_EQ(outcome.list, referenceUpdate(c.list, c.candidates));
-            const std::size_t ids = c.list.size() + c.candidates.size();
-            EXPECT_LE(outcome.report.table.probes, probeBound(ids));
-            if (c.collidesHere) {
-                EXPECT_EQ(outcome.report.table.hash, c.endsWith);
-                EXPECT_GE(outcome.report.table.escalations, 1U);
+            for (const ProbePasses passes : {ProbePasses::branching, ProbePasses::branchFree}) {
+                SCOPED_TRACE(c.name + ", N = " + std::to_string(n) + ", passes "
+                    + std::to_string(static_cast<int>(passes)));
+                FlatTable table;
+                const Outcome outcome = tableUpdate(table, c.list, c.candidates, passes);
+                EXPECT_EQ(outcome.list, referenceUpdate(c.list, c.candidates));
+                const std::size_t ids = c.list.size() + c.candidates.size();
+                EXPECT_LE(outcome.report.table.probes, probeBound(ids));
+                if (c.collidesHere) {
+                    EXPECT_EQ(outcome.report.table.hash, c.endsWith);
+                    EXPECT_GE(outcome.report.table.escalations, 1U);
+                }
             }
         }
     }
@@ -215,31 +222,36 @@ TEST(FrameTable, WideIdsAimedAtTheRotationFinishFolded)
 TEST(FrameTable, ReportsSizedExactlyByEarlierUpdatesTakeEveryUpdate)
 {
     for (const FramePath path : {FramePath::table, FramePath::keyedTable}) {
-        for (std::int32_t room = 1; room <= 6; ++room) {
-            for (std::int32_t b = 1; b <= 5; ++b) {
-                for (std::int32_t kept = 0; kept <= b; ++kept) {
-                    for (std::int32_t entered = 0; entered <= 3; ++entered) {
-                        SCOPED_TRACE("room " + std::to_string(room) + ", B = " + std::to_string(b)
-                            + ", kept " + std::to_string(kept) + ", entered "
-                            + std::to_string(entered));
-                        FlatTable table;
-                        attack_boost::MembershipChanges changes;
-                        auto* const report = attack_boost::detail::ReportAccess::buffer(&changes);
-                        Ids first;
-                        const Ids sized = fixtures::iota(100, 100 + room - 1);
-                        attack_boost::detail::frameUpdate(
-                            table, first, sized.data(), sized.size(), report, path);
-                        Ids list = fixtures::iota(1, b);
-                        const Ids candidates = fixtures::concat(
-                            fixtures::iota(1, kept), fixtures::iota(1000, 1000 + entered - 1));
-                        const BasicReferenceChanges<std::int32_t> expected
-                            = referenceChanges(list, candidates);
-                        const Ids result = referenceUpdate(list, candidates);
-                        attack_boost::detail::frameUpdate(
-                            table, list, candidates.data(), candidates.size(), report, path);
-                        ASSERT_EQ(list, result);
-                        ASSERT_EQ(changes.entered().toVector(), expected.entered);
-                        ASSERT_EQ(changes.left().toVector(), expected.left);
+        for (const ProbePasses passes : {ProbePasses::branching, ProbePasses::branchFree}) {
+            for (std::int32_t room = 1; room <= 6; ++room) {
+                for (std::int32_t b = 1; b <= 5; ++b) {
+                    for (std::int32_t kept = 0; kept <= b; ++kept) {
+                        for (std::int32_t entered = 0; entered <= 3; ++entered) {
+                            SCOPED_TRACE("room " + std::to_string(room)
+                                + ", B = " + std::to_string(b) + ", kept " + std::to_string(kept)
+                                + ", entered " + std::to_string(entered) + ", passes "
+                                + std::to_string(static_cast<int>(passes)));
+                            FlatTable table;
+                            table.forcePasses(passes);
+                            attack_boost::MembershipChanges changes;
+                            auto* const report
+                                = attack_boost::detail::ReportAccess::buffer(&changes);
+                            Ids first;
+                            const Ids sized = fixtures::iota(100, 100 + room - 1);
+                            attack_boost::detail::frameUpdate(
+                                table, first, sized.data(), sized.size(), report, path);
+                            Ids list = fixtures::iota(1, b);
+                            const Ids candidates = fixtures::concat(
+                                fixtures::iota(1, kept), fixtures::iota(1000, 1000 + entered - 1));
+                            const BasicReferenceChanges<std::int32_t> expected
+                                = referenceChanges(list, candidates);
+                            const Ids result = referenceUpdate(list, candidates);
+                            attack_boost::detail::frameUpdate(
+                                table, list, candidates.data(), candidates.size(), report, path);
+                            ASSERT_EQ(list, result);
+                            ASSERT_EQ(changes.entered().toVector(), expected.entered);
+                            ASSERT_EQ(changes.left().toVector(), expected.left);
+                        }
                     }
                 }
             }
@@ -258,25 +270,29 @@ TEST(FrameTable, PrefetchingPassesReadNothingPastTheirRanges)
     for (const auto& [path, ids] : {std::pair {FramePath::table, std::int32_t {20'000}},
              std::pair {FramePath::keyedTable, std::int32_t {70'000}}}) {
         for (const std::int32_t tail : {-1, 0, 1, 63, 64, 65}) {
-            const std::int32_t b = ids + tail;
-            const std::int32_t c = ids - tail;
-            SCOPED_TRACE("B = " + std::to_string(b) + ", C = " + std::to_string(c));
-            const Ids before = fixtures::iota(1, b);
-            // The second half of the list kept, the rest of the candidates new.
-            const Ids made = fixtures::concat(
-                fixtures::iota(b / 2 + 1, b), fixtures::iota(b + 1, b + c - (b - b / 2)));
-            const Ids candidates(made.begin(), made.end()); // no room past its end
-            ASSERT_EQ(candidates.size(), static_cast<std::size_t>(c));
-            FlatTable table;
-            attack_boost::MembershipChanges changes;
-            Ids list(before.begin(), before.end());
-            attack_boost::detail::frameUpdate(table, list, candidates.data(), candidates.size(),
-                attack_boost::detail::ReportAccess::buffer(&changes), path);
-            ASSERT_EQ(list, referenceUpdate(before, candidates));
-            const BasicReferenceChanges<std::int32_t> expected
-                = referenceChanges(before, candidates);
-            ASSERT_EQ(changes.entered().toVector(), expected.entered);
-            ASSERT_EQ(changes.left().toVector(), expected.left);
+            for (const ProbePasses passes : {ProbePasses::branching, ProbePasses::branchFree}) {
+                const std::int32_t b = ids + tail;
+                const std::int32_t c = ids - tail;
+                SCOPED_TRACE("B = " + std::to_string(b) + ", C = " + std::to_string(c) + ", passes "
+                    + std::to_string(static_cast<int>(passes)));
+                const Ids before = fixtures::iota(1, b);
+                // The second half of the list kept, the rest of the candidates new.
+                const Ids made = fixtures::concat(
+                    fixtures::iota(b / 2 + 1, b), fixtures::iota(b + 1, b + c - (b - b / 2)));
+                const Ids candidates(made.begin(), made.end()); // no room past its end
+                ASSERT_EQ(candidates.size(), static_cast<std::size_t>(c));
+                FlatTable table;
+                table.forcePasses(passes);
+                attack_boost::MembershipChanges changes;
+                Ids list(before.begin(), before.end());
+                attack_boost::detail::frameUpdate(table, list, candidates.data(), candidates.size(),
+                    attack_boost::detail::ReportAccess::buffer(&changes), path);
+                ASSERT_EQ(list, referenceUpdate(before, candidates));
+                const BasicReferenceChanges<std::int32_t> expected
+                    = referenceChanges(before, candidates);
+                ASSERT_EQ(changes.entered().toVector(), expected.entered);
+                ASSERT_EQ(changes.left().toVector(), expected.left);
+            }
         }
     }
 }
@@ -292,12 +308,40 @@ TEST(FrameTable, SmallUpdatesOfIdsThatShareOneSlotEscalate)
         const Ids list = fixtures::aimedAtTheRotation(n, 0);
         const Ids candidates = fixtures::aimedAtTheRotation(n, static_cast<std::uint32_t>(n / 2));
         ASSERT_EQ(attack_boost::detail::chooseFramePath(n, n), FramePath::table);
-        FlatTable table;
-        const Outcome outcome = tableUpdate(table, list, candidates);
-        EXPECT_EQ(outcome.list, referenceUpdate(list, candidates));
-        EXPECT_GE(outcome.report.table.escalations, 1U);
-        EXPECT_NE(outcome.report.table.hash, SlotHash::identity);
-        EXPECT_LE(outcome.report.table.probes, probeBound(2 * n));
+        for (const ProbePasses passes : {ProbePasses::branching, ProbePasses::branchFree}) {
+            SCOPED_TRACE("passes " + std::to_string(static_cast<int>(passes)));
+            FlatTable table;
+            const Outcome outcome = tableUpdate(table, list, candidates, passes);
+            EXPECT_EQ(outcome.list, referenceUpdate(list, candidates));
+            EXPECT_GE(outcome.report.table.escalations, 1U);
+            EXPECT_NE(outcome.report.table.hash, SlotHash::identity);
+            EXPECT_LE(outcome.report.table.probes, probeBound(2 * n));
+        }
+    }
+}
+
+// The candidate pass is branch-free after an update in which the new
+// candidates and the found ones were each at least an eighth of them, and
+// branching after one in which either was fewer; the first update branches.
+TEST(FrameTable, TheCandidatePassFollowsThePreviousUpdatesOutcomes)
+{
+    struct Step {
+        std::int32_t fresh; // of 64 candidates, the rest listed
+        bool branchFree; // the pass this update takes
+    };
+    const std::vector<Step> steps {{32, false}, {32, true}, {8, true}, {7, true}, {57, false},
+        {56, false}, {0, true}, {64, false}, {32, false}, {32, true}};
+    FlatTable table;
+    std::int32_t next = 1000;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE("update " + std::to_string(k));
+        const Ids listed = fixtures::iota(1, 64);
+        const Ids candidates = fixtures::concat(fixtures::iota(1, 64 - steps[k].fresh),
+            fixtures::iota(next, next + steps[k].fresh - 1));
+        next += steps[k].fresh;
+        const Outcome outcome = tableUpdate(table, listed, candidates);
+        EXPECT_EQ(outcome.list, referenceUpdate(listed, candidates));
+        EXPECT_EQ(outcome.report.table.branchFree, steps[k].branchFree);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,7 @@ struct attack_boost::IdTraits<std::int32_t> {
 namespace {
 
 using attack_boost::detail::FramePath;
+using attack_boost::detail::ProbePasses;
 
 template <class T>
 class IdSizes : public ::testing::Test {
@@ -113,7 +115,8 @@ std::vector<Id> idsOf(const std::vector<std::uint32_t>& keys)
 }
 
 // Tables filled to the limit of their size class, B + C half their slots,
-// and one id past it, by the table's two hashes, without a report and with:
+// and one id past it, by the table's two hashes and two candidate passes,
+// without a report and with:
 // the staging of the new ids then fills the table's memory to its last byte.
 // The table is the smallest power of two of slots with room for B + C at
 // half load; for ids of 4 and 8 bytes, it keeps 7 and 13 bytes a slot, and
@@ -137,8 +140,13 @@ void expectFullTablesMatchTheReference(std::size_t largestSlots, std::size_t slo
             const std::vector<Id> expected = referenceUpdate(list, candidates);
             const BasicReferenceChanges<Id> changes = referenceChanges(list, candidates);
             const std::size_t tableSlots = ids == slots / 2 ? slots : 2 * slots;
-            for (const FramePath path : {FramePath::table, FramePath::keyedTable}) {
+            for (const auto& [path, passes] : {std::pair {FramePath::table, ProbePasses::branching},
+                     std::pair {FramePath::table, ProbePasses::branchFree},
+                     std::pair {FramePath::keyedTable, ProbePasses::branching},
+                     std::pair {FramePath::keyedTable, ProbePasses::branchFree}}) {
+                SCOPED_TRACE("passes " + std::to_string(static_cast<int>(passes)));
                 attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
+                table.forcePasses(passes);
                 std::vector<Id> updated = list;
                 attack_boost::detail::FrameReport frameReport;
                 attack_boost::detail::frameUpdate(table, updated, candidates.data(),
@@ -221,6 +229,30 @@ TYPED_TEST(IdSizes, MatchesTheReferenceOnRandomInputs)
             return;
         }
     }
+}
+
+// The branch-free candidate pass is chosen, after an update in which half
+// the candidates were new, for ids of at most 8 bytes only: a larger id
+// would be copied for every candidate.
+TYPED_TEST(IdSizes, TheBranchFreePassIsChosenForIdsOfAtMost8Bytes)
+{
+    using Id = TypeParam;
+    std::vector<std::uint32_t> listed;
+    std::vector<std::uint32_t> half;
+    for (std::uint32_t k = 0; k < 100; ++k) {
+        listed.push_back(k);
+        half.push_back(k % 2 == 0 ? k : 100 + k); // apart from the listed in a byte too
+    }
+    attack_boost::detail::BasicFlatTable<Id, std::allocator<Id>> table;
+    attack_boost::detail::FrameReport report;
+    for (int update = 0; update < 2; ++update) {
+        std::vector<Id> list = idsOf<Id>(listed);
+        const std::vector<Id> candidates = idsOf<Id>(half);
+        attack_boost::detail::frameUpdate(
+            table, list, candidates.data(), candidates.size(), nullptr, FramePath::table, &report);
+        ASSERT_EQ(list, referenceUpdate(idsOf<Id>(listed), candidates));
+    }
+    EXPECT_EQ(report.table.branchFree, sizeof(Id) <= 8);
 }
 
 TYPED_TEST(IdSizes, FullTablesMatchTheReference)

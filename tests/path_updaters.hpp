@@ -63,10 +63,14 @@ private:
     attack_boost::FrameUpdater updater_;
 };
 
-template <attack_boost::detail::FramePath path>
+// With passes, the table's candidate pass forced too (flat_table.hpp).
+template <attack_boost::detail::FramePath path,
+    attack_boost::detail::ProbePasses passes = attack_boost::detail::ProbePasses::chosen>
 class FrameBy {
 public:
     static constexpr attack_boost::detail::FramePath forced = path;
+    static constexpr attack_boost::detail::ProbePasses forcedPasses = passes;
+    FrameBy() { table_.forcePasses(passes); }
     std::vector<std::int32_t> currentAttackBoostUnits;
     attack_boost::MembershipChanges changes = primedChanges();
     attack_boost::detail::FrameReport taken;
@@ -86,6 +90,8 @@ private:
 using FrameByScan = FrameBy<attack_boost::detail::FramePath::scan>;
 using FrameByTable = FrameBy<attack_boost::detail::FramePath::table>;
 using FrameByKeyedTable = FrameBy<attack_boost::detail::FramePath::keyedTable>;
+using FrameByBranchFreeTable = FrameBy<attack_boost::detail::FramePath::table,
+    attack_boost::detail::ProbePasses::branchFree>;
 
 // Whether an updater class is one with a path forced.
 template <class Updater, class = void>
@@ -97,7 +103,7 @@ inline constexpr bool forcesPath<Updater, std::void_t<decltype(Updater::forced)>
 template <class Updater>
 inline constexpr bool reportsChanges
     = std::is_same_v<Updater,
-          Frame> || std::is_same_v<Updater, FrameByScan> || std::is_same_v<Updater, FrameByTable> || std::is_same_v<Updater, FrameByKeyedTable>;
+          Frame> || std::is_same_v<Updater, FrameByScan> || std::is_same_v<Updater, FrameByTable> || std::is_same_v<Updater, FrameByKeyedTable> || std::is_same_v<Updater, FrameByBranchFreeTable>;
 
 template <class Updater>
 std::string updaterName()
@@ -118,6 +124,8 @@ std::string updaterName()
         return "FrameByScan";
     } else if constexpr (std::is_same_v<Updater, FrameByTable>) {
         return "FrameByTable";
+    } else if constexpr (std::is_same_v<Updater, FrameByBranchFreeTable>) {
+        return "FrameByBranchFreeTable";
     } else {
         static_assert(std::is_same_v<Updater, FrameByKeyedTable>);
         return "FrameByKeyedTable";

@@ -1,7 +1,8 @@
 // The updater classes as a GoogleTest type list, so that one test body runs
 // through both classes, through each of AttackBoostFixed's three paths,
-// forced, and through FrameUpdater and each of its paths, with readable names
-// in the test output.
+// forced, and through FrameUpdater and each of its paths (the table's also
+// with its branch-free candidate pass forced), with readable names in the
+// test output.
 #pragma once
 
 #include "path_updaters.hpp"
@@ -15,7 +16,8 @@
 #include <type_traits>
 
 using Updaters = ::testing::Types<AttackBoostDefective, AttackBoostFixed, FixedByScan,
-    FixedByIdentityHash, FixedByKeyedHash, Frame, FrameByScan, FrameByTable, FrameByKeyedTable>;
+    FixedByIdentityHash, FixedByKeyedHash, Frame, FrameByScan, FrameByTable, FrameByKeyedTable,
+    FrameByBranchFreeTable>;
 
 struct UpdaterNames {
     template <class T>

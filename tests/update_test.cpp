@@ -104,7 +104,8 @@ TYPED_TEST(UpdateTest, CandidatesMayBeTheListItself)
 
 // A helper that forces a path takes it, on sizes that would choose another:
 // small ones, which choose the scan, and larger ones (at most the frame
-// scan's 128 candidates), which choose the hash or the table.
+// scan's 128 candidates), which choose the hash or the table; and one that
+// forces the table's candidate pass takes that pass.
 TYPED_TEST(UpdateTest, AForcedPathIsThePathTaken)
 {
     using Updater = TypeParam;
@@ -115,6 +116,10 @@ TYPED_TEST(UpdateTest, AForcedPathIsThePathTaken)
             updater.currentAttackBoostUnits = fixtures::iota(1, n);
             updater.updateBoost(fixtures::iota(n / 2, n + n / 2));
             EXPECT_EQ(updater.taken.path, Updater::forced);
+            if constexpr (requires { Updater::forcedPasses; }) {
+                EXPECT_EQ(updater.taken.table.branchFree,
+                    Updater::forcedPasses == attack_boost::detail::ProbePasses::branchFree);
+            }
             EXPECT_EQ(updater.currentAttackBoostUnits,
                 referenceUpdate(fixtures::iota(1, n), fixtures::iota(n / 2, n + n / 2)));
         }

@@ -55,6 +55,24 @@
 #define ATTACK_BOOST_EXPECT(condition, expected) (condition)
 #endif
 
+// Keeps a computed value a value: g++ turns a comparison whose result
+// picks an address or a store back into a branch, which mispredicts where
+// the outcome follows no pattern. Elsewhere a no-op.
+#if defined(__GNUC__)
+#define ATTACK_BOOST_KEEP_VALUE(variable) __asm__("" : "+r"(variable))
+#else
+#define ATTACK_BOOST_KEEP_VALUE(variable) static_cast<void>(variable)
+#endif
+
+// Unrolls the loop that follows `count` times: for the compaction's groups,
+// whose fixed-count loops g++ keeps as loops at -O2. Elsewhere a no-op.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 8)
+#define ATTACK_BOOST_PRAGMA(text) _Pragma(#text)
+#define ATTACK_BOOST_UNROLL(count) ATTACK_BOOST_PRAGMA(GCC unroll count)
+#else
+#define ATTACK_BOOST_UNROLL(count)
+#endif
+
 // Inlined wherever it is called: for the small functions of the passes' inner
 // loops, which the compiler's inliner may otherwise leave as calls once their
 // callers are large (g++ 12 did, for the scan's look-up, at twice the cost of

@@ -120,6 +120,24 @@
 #define ATTACK_BOOST_EXPECT(condition, expected) (condition)
 #endif
 
+// Keeps a computed value a value: g++ turns a comparison whose result
+// picks an address or a store back into a branch, which mispredicts where
+// the outcome follows no pattern. Elsewhere a no-op.
+#if defined(__GNUC__)
+#define ATTACK_BOOST_KEEP_VALUE(variable) __asm__("" : "+r"(variable))
+#else
+#define ATTACK_BOOST_KEEP_VALUE(variable) static_cast<void>(variable)
+#endif
+
+// Unrolls the loop that follows `count` times: for the compaction's groups,
+// whose fixed-count loops g++ keeps as loops at -O2. Elsewhere a no-op.
+#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 8)
+#define ATTACK_BOOST_PRAGMA(text) _Pragma(#text)
+#define ATTACK_BOOST_UNROLL(count) ATTACK_BOOST_PRAGMA(GCC unroll count)
+#else
+#define ATTACK_BOOST_UNROLL(count)
+#endif
+
 // Inlined wherever it is called: for the small functions of the passes' inner
 // loops, which the compiler's inliner may otherwise leave as calls once their
 // callers are large (g++ 12 did, for the scan's look-up, at twice the cost of
@@ -2546,7 +2564,10 @@ inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
 // A slot's byte of marks: 0 while empty; taken by a listed id, and then
-// found among the candidates too, or taken by a new candidate. A type
+// found among the candidates too, or taken by a new candidate (newMark in
+// the branching pass, listedAndCandidate in the branch-free one, which
+// stores the same marks whatever it finds: either way a later candidate
+// finds the slot taken, and not by a listed id alone). A type
 // of its own, not a character type, which the compiler must assume may
 // alias anything: each store to the marks would make it read the probe's
 // fields again.
@@ -2623,6 +2644,59 @@ struct TableProbe {
             }
         }
     }
+
+    // 1 where slot `at` holds another id than the one of this key. The
+    // barrier keeps it a value, which g++ would otherwise make a branch of.
+    [[nodiscard]] ATTACK_BOOST_ALWAYS_INLINE unsigned holdsAnother(
+        std::size_t at, Key key) const noexcept
+    {
+        unsigned other = static_cast<unsigned>(marks[at] != SlotMark {})
+            & static_cast<unsigned>(keys[at] != key);
+        ATTACK_BOOST_KEEP_VALUE(other);
+        return other;
+    }
+
+    // findOrClaim for a candidate, with what the probe finds kept a value
+    // rather than branched on: where half the candidates are new, in an
+    // order that repeats from no update to the next, a branch on it
+    // mispredicts every other time. Only a home slot that holds another id
+    // branches; the two slots after it are then read at once and the probe
+    // steps past those that hold other ids by arithmetic, so that only the
+    // few that go further loop. The probe counts against the budget as
+    // findOrClaim does. Returns the marks the slot held, 0 where it was
+    // empty. The id and the same marks are stored whatever the slot held:
+    // at the home slot, which the id alone gives, and nothing computed from
+    // what was read. A store whose value or address came from the loads
+    // held back the later candidates' loads, once the processor had seen
+    // one of them read a slot such a store wrote: that took up to twice the
+    // time where the update repeats.
+    ATTACK_BOOST_ALWAYS_INLINE unsigned claimCandidate(
+        Key key, std::uint64_t& probes, std::uint64_t budget, std::size_t& end) const noexcept
+    {
+        std::size_t i = home(key);
+        if (ATTACK_BOOST_EXPECT(holdsAnother(i, key) != 0, false)) {
+            // Past the home slot, and past the next one if it holds another
+            // id too: in all, 1 + a1 + a1 a2 slots before the first that
+            // does not, unless both do. A loop here mispredicted its exit
+            // about every other time.
+            const unsigned next = holdsAnother((i + 1) & mask, key);
+            const unsigned both = next & holdsAnother((i + 2) & mask, key);
+            const unsigned steps = 1 + next + both;
+            i = (i + steps) & mask;
+            probes += steps;
+            while (ATTACK_BOOST_EXPECT(holdsAnother(i, key) != 0, false)) {
+                i = (i + 1) & mask;
+                ++probes;
+            }
+            if (probes > budget) {
+                end = 0;
+            }
+        }
+        const auto held = static_cast<unsigned>(marks[i]);
+        keys[i] = key;
+        marks[i] = listedAndCandidate;
+        return held;
+    }
 };
 
 } // namespace detail
@@ -2642,6 +2716,8 @@ namespace detail {
 // none at all while nothing before it has gone. (Every entry the branch-free
 // way, in tables that fit the cache, cost 13% more instructions on updates of
 // 2,000 ids in runs, and no less time on random ones.)
+// Its loops are unrolled (ATTACK_BOOST_UNROLL(8) below): that took a third
+// off the compaction of 2,000 entries of which half stay, at random.
 inline constexpr std::size_t compactionGroup = 8;
 
 // Compacts entries[0, b) in place after the passes, marked[slotOf[j]] the
@@ -2678,6 +2754,7 @@ std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMa
             }
         }
         unsigned mask = 0;
+        ATTACK_BOOST_UNROLL(8)
         for (std::size_t k = 0; k < group; ++k) {
             mask |= keeps(j + k) << k;
         }
@@ -2695,6 +2772,7 @@ std::size_t compactEntries(Id* entries, std::size_t b, Id* removed, const SlotMa
                 }
             }
         } else {
+            ATTACK_BOOST_UNROLL(8)
             for (std::size_t k = 0; k < group; ++k) {
                 move(j + k, (mask >> k) & 1U);
             }
@@ -2863,9 +2941,15 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
+// How the candidate pass acts on what each probe finds: by branches, or
+// computing it as a value (table_probe.hpp). Chosen update by update from
+// the one before, unless a test or the benchmark forces one.
+enum class ProbePasses : unsigned char { chosen, branching, branchFree };
+
 // What the last update did with the table, for tests and the benchmark.
 struct TableReport {
     SlotHash hash = SlotHash::identity; // the one that finished the update
+    bool branchFree = false; // whether its candidate pass was the branch-free one
     unsigned escalations = 0; // passes given up as they ran past the budget
     std::uint64_t probes = 0; // slots read past the home slots, all attempts
     std::size_t slots = 0; // the table's size
@@ -2950,6 +3034,9 @@ public:
         } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
             hash_ = SlotHash::identity;
         }
+        const bool branchFree
+            = forced_ == ProbePasses::chosen ? branchFree_ : forced_ == ProbePasses::branchFree;
+        local.branchFree = branchFree;
         std::size_t staged = 0;
         // A small table's ids' lines are all asked for at once here, so that
         // after a loop over many other objects (a game's auras) their misses
@@ -2972,19 +3059,19 @@ public:
             switch (hash_) {
             case SlotHash::identity:
                 done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
-                           list, b, candidates, c, stageTo, budget, probes, staged)
-                                      : insertPasses<SlotHash::identity>(
-                                          list, b, candidates, c, stageTo, budget, probes, staged);
+                           list, b, candidates, c, stageTo, branchFree, budget, probes, staged)
+                                      : insertPasses<SlotHash::identity>(list, b, candidates, c,
+                                          stageTo, branchFree, budget, probes, staged);
                 break;
             case SlotHash::folded:
                 done = insertPasses<SlotHash::folded>(
-                    list, b, candidates, c, stageTo, budget, probes, staged);
+                    list, b, candidates, c, stageTo, branchFree, budget, probes, staged);
                 break;
             case SlotHash::keyed:
                 // No budget: with a secret key, no choice of ids makes the
                 // probes long but by chance.
                 static_cast<void>(insertPasses<SlotHash::keyed>(
-                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
+                    list, b, candidates, c, stageTo, branchFree, UINT64_MAX, probes, staged));
                 break;
             }
             local.probes += probes;
@@ -3040,6 +3127,10 @@ public:
     // many keys in one process. The key must outlive the table's use of it.
     void useKey(const HashKey& key) noexcept { key_ = &key; }
 
+    // Makes every update's candidate pass the one given, or, with chosen, the
+    // one the previous update calls for (for tests and the benchmark).
+    void forcePasses(ProbePasses passes) noexcept { forced_ = passes; }
+
 private:
     // The table as one update probes it, in locals (table_probe.hpp).
     template <SlotHash hash, bool rotates = false>
@@ -3059,10 +3150,18 @@ private:
     // whole at the start of an update: 64 cache lines of 32-bit ids.
     static constexpr unsigned wholeTablePrefetchBits = 10;
     static constexpr unsigned keyedPrefetchFromBits = 18;
+    // The candidate pass is branch-free after an update in which the new
+    // candidates and the found ones were each at least this fraction of
+    // them (1 / 8). Where one outcome is rarer, as in a game's frames, the
+    // branch predicts it, and costs less than the values: where the same
+    // update repeats, the branch-free pass took twice the branching one's
+    // time.
+    static constexpr std::size_t branchFreeShare = 8;
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
-        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+        Id* stageTo, bool branchFree, std::uint64_t budget, std::uint64_t& probes,
+        std::size_t& staged) noexcept
     {
         if constexpr (hash == SlotHash::keyed) {
             const HashKey& key = key_ != nullptr ? *key_ : secretKey();
@@ -3073,15 +3172,19 @@ private:
             (std::size_t {1} << bits_) - 1, bits_, multiplier_, increment_, rotation_};
         if constexpr (hash != SlotHash::folded) {
             if (bits_ >= (hash == SlotHash::keyed ? keyedPrefetchFromBits : prefetchFromBits)) {
-                return insertPasses<hash, rotates, true>(
-                    probe, list, b, candidates, c, stageTo, budget, probes, staged);
+                return branchFree ? insertPasses<hash, rotates, true, true>(
+                           probe, list, b, candidates, c, stageTo, budget, probes, staged)
+                                  : insertPasses<hash, rotates, true, false>(probe, list, b,
+                                      candidates, c, stageTo, budget, probes, staged);
             }
         }
-        return insertPasses<hash, rotates, false>(
-            probe, list, b, candidates, c, stageTo, budget, probes, staged);
+        return branchFree ? insertPasses<hash, rotates, false, true>(
+                   probe, list, b, candidates, c, stageTo, budget, probes, staged)
+                          : insertPasses<hash, rotates, false, false>(
+                              probe, list, b, candidates, c, stageTo, budget, probes, staged);
     }
 
-    template <SlotHash hash, bool rotates, bool prefetch>
+    template <SlotHash hash, bool rotates, bool prefetch, bool branchFree>
     bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
         const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
@@ -3122,14 +3225,33 @@ private:
                 }
             }
             const IdWord<Id> id = loadId(candidates + i);
-            probe.template findOrClaim<true>(
-                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
-            if (claimed) {
-                storeId(out + count++, id);
+            if constexpr (branchFree) {
+                const unsigned held
+                    = probe.claimCandidate(IdKey<Id>::of(candidates[i]), probes, budget, end);
+                // Written whether new or not: count <= i < c, within
+                // stageTo's room, and the next new id writes over it.
+                storeId(out + count, id);
+                auto isNew = static_cast<std::size_t>(held == 0);
+                auto isListed = static_cast<std::size_t>(held == static_cast<unsigned>(listedMark));
+                ATTACK_BOOST_KEEP_VALUE(isNew);
+                ATTACK_BOOST_KEEP_VALUE(isListed);
+                count += isNew;
+                found += isListed;
+            } else {
+                probe.template findOrClaim<true>(
+                    IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
+                if (claimed) {
+                    storeId(out + count++, id);
+                }
             }
         }
         probeCount = probes;
         staged = count;
+        // The next update's candidate pass: branch-free where both outcomes
+        // were common in this one, for ids a register holds (a larger id
+        // would be copied for every candidate).
+        const std::size_t minority = count < c - count ? count : c - count;
+        branchFree_ = sizeof(Id) <= 8 && c != 0 && minority * branchFreeShare >= c;
         // Each listed slot found is one entry that stays, if no id repeats.
         kept_ = claims == b ? found : unknownKept;
         return probes <= budget;
@@ -3146,6 +3268,8 @@ private:
     SlotHash hash_ = SlotHash::identity;
     unsigned updatesSinceEscalation_ = 0;
     unsigned rotation_ = 0; // of the ids, for the identity, in this update
+    bool branchFree_ = false; // the candidate pass the next update chooses
+    ProbePasses forced_ = ProbePasses::chosen;
 };
 
 using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;

@@ -39,9 +39,15 @@ namespace attack_boost {
 inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
+// How the candidate pass acts on what each probe finds: by branches, or
+// computing it as a value (table_probe.hpp). Chosen update by update from
+// the one before, unless a test or the benchmark forces one.
+enum class ProbePasses : unsigned char { chosen, branching, branchFree };
+
 // What the last update did with the table, for tests and the benchmark.
 struct TableReport {
     SlotHash hash = SlotHash::identity; // the one that finished the update
+    bool branchFree = false; // whether its candidate pass was the branch-free one
     unsigned escalations = 0; // passes given up as they ran past the budget
     std::uint64_t probes = 0; // slots read past the home slots, all attempts
     std::size_t slots = 0; // the table's size
@@ -126,6 +132,9 @@ public:
         } else if (hash_ != SlotHash::identity && ++updatesSinceEscalation_ > updatesBeforeRetry) {
             hash_ = SlotHash::identity;
         }
+        const bool branchFree
+            = forced_ == ProbePasses::chosen ? branchFree_ : forced_ == ProbePasses::branchFree;
+        local.branchFree = branchFree;
         std::size_t staged = 0;
         // A small table's ids' lines are all asked for at once here, so that
         // after a loop over many other objects (a game's auras) their misses
@@ -148,19 +157,19 @@ public:
             switch (hash_) {
             case SlotHash::identity:
                 done = rotation_ != 0 ? insertPasses<SlotHash::identity, true>(
-                           list, b, candidates, c, stageTo, budget, probes, staged)
-                                      : insertPasses<SlotHash::identity>(
-                                          list, b, candidates, c, stageTo, budget, probes, staged);
+                           list, b, candidates, c, stageTo, branchFree, budget, probes, staged)
+                                      : insertPasses<SlotHash::identity>(list, b, candidates, c,
+                                          stageTo, branchFree, budget, probes, staged);
                 break;
             case SlotHash::folded:
                 done = insertPasses<SlotHash::folded>(
-                    list, b, candidates, c, stageTo, budget, probes, staged);
+                    list, b, candidates, c, stageTo, branchFree, budget, probes, staged);
                 break;
             case SlotHash::keyed:
                 // No budget: with a secret key, no choice of ids makes the
                 // probes long but by chance.
                 static_cast<void>(insertPasses<SlotHash::keyed>(
-                    list, b, candidates, c, stageTo, UINT64_MAX, probes, staged));
+                    list, b, candidates, c, stageTo, branchFree, UINT64_MAX, probes, staged));
                 break;
             }
             local.probes += probes;
@@ -216,6 +225,10 @@ public:
     // many keys in one process. The key must outlive the table's use of it.
     void useKey(const HashKey& key) noexcept { key_ = &key; }
 
+    // Makes every update's candidate pass the one given, or, with chosen, the
+    // one the previous update calls for (for tests and the benchmark).
+    void forcePasses(ProbePasses passes) noexcept { forced_ = passes; }
+
 private:
     // The table as one update probes it, in locals (table_probe.hpp).
     template <SlotHash hash, bool rotates = false>
@@ -235,10 +248,18 @@ private:
     // whole at the start of an update: 64 cache lines of 32-bit ids.
     static constexpr unsigned wholeTablePrefetchBits = 10;
     static constexpr unsigned keyedPrefetchFromBits = 18;
+    // The candidate pass is branch-free after an update in which the new
+    // candidates and the found ones were each at least this fraction of
+    // them (1 / 8). Where one outcome is rarer, as in a game's frames, the
+    // branch predicts it, and costs less than the values: where the same
+    // update repeats, the branch-free pass took twice the branching one's
+    // time.
+    static constexpr std::size_t branchFreeShare = 8;
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
-        Id* stageTo, std::uint64_t budget, std::uint64_t& probes, std::size_t& staged) noexcept
+        Id* stageTo, bool branchFree, std::uint64_t budget, std::uint64_t& probes,
+        std::size_t& staged) noexcept
     {
         if constexpr (hash == SlotHash::keyed) {
             const HashKey& key = key_ != nullptr ? *key_ : secretKey();
@@ -249,15 +270,19 @@ private:
             (std::size_t {1} << bits_) - 1, bits_, multiplier_, increment_, rotation_};
         if constexpr (hash != SlotHash::folded) {
             if (bits_ >= (hash == SlotHash::keyed ? keyedPrefetchFromBits : prefetchFromBits)) {
-                return insertPasses<hash, rotates, true>(
-                    probe, list, b, candidates, c, stageTo, budget, probes, staged);
+                return branchFree ? insertPasses<hash, rotates, true, true>(
+                           probe, list, b, candidates, c, stageTo, budget, probes, staged)
+                                  : insertPasses<hash, rotates, true, false>(probe, list, b,
+                                      candidates, c, stageTo, budget, probes, staged);
             }
         }
-        return insertPasses<hash, rotates, false>(
-            probe, list, b, candidates, c, stageTo, budget, probes, staged);
+        return branchFree ? insertPasses<hash, rotates, false, true>(
+                   probe, list, b, candidates, c, stageTo, budget, probes, staged)
+                          : insertPasses<hash, rotates, false, false>(
+                              probe, list, b, candidates, c, stageTo, budget, probes, staged);
     }
 
-    template <SlotHash hash, bool rotates, bool prefetch>
+    template <SlotHash hash, bool rotates, bool prefetch, bool branchFree>
     bool insertPasses(const Probe<hash, rotates>& tableProbe, const Id* list, std::size_t b,
         const Id* candidates, std::size_t c, Id* stageTo, std::uint64_t budget,
         std::uint64_t& probeCount, std::size_t& staged) noexcept
@@ -298,14 +323,33 @@ private:
                 }
             }
             const IdWord<Id> id = loadId(candidates + i);
-            probe.template findOrClaim<true>(
-                IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
-            if (claimed) {
-                storeId(out + count++, id);
+            if constexpr (branchFree) {
+                const unsigned held
+                    = probe.claimCandidate(IdKey<Id>::of(candidates[i]), probes, budget, end);
+                // Written whether new or not: count <= i < c, within
+                // stageTo's room, and the next new id writes over it.
+                storeId(out + count, id);
+                auto isNew = static_cast<std::size_t>(held == 0);
+                auto isListed = static_cast<std::size_t>(held == static_cast<unsigned>(listedMark));
+                ATTACK_BOOST_KEEP_VALUE(isNew);
+                ATTACK_BOOST_KEEP_VALUE(isListed);
+                count += isNew;
+                found += isListed;
+            } else {
+                probe.template findOrClaim<true>(
+                    IdKey<Id>::of(candidates[i]), probes, budget, end, claimed, found);
+                if (claimed) {
+                    storeId(out + count++, id);
+                }
             }
         }
         probeCount = probes;
         staged = count;
+        // The next update's candidate pass: branch-free where both outcomes
+        // were common in this one, for ids a register holds (a larger id
+        // would be copied for every candidate).
+        const std::size_t minority = count < c - count ? count : c - count;
+        branchFree_ = sizeof(Id) <= 8 && c != 0 && minority * branchFreeShare >= c;
         // Each listed slot found is one entry that stays, if no id repeats.
         kept_ = claims == b ? found : unknownKept;
         return probes <= budget;
@@ -322,6 +366,8 @@ private:
     SlotHash hash_ = SlotHash::identity;
     unsigned updatesSinceEscalation_ = 0;
     unsigned rotation_ = 0; // of the ids, for the identity, in this update
+    bool branchFree_ = false; // the candidate pass the next update chooses
+    ProbePasses forced_ = ProbePasses::chosen;
 };
 
 using FlatTable = BasicFlatTable<std::int32_t, std::allocator<std::int32_t>>;

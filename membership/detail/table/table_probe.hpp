@@ -15,7 +15,10 @@ inline namespace ATTACK_BOOST_ABI {
 namespace detail {
 
 // A slot's byte of marks: 0 while empty; taken by a listed id, and then
-// found among the candidates too, or taken by a new candidate. A type
+// found among the candidates too, or taken by a new candidate (newMark in
+// the branching pass, listedAndCandidate in the branch-free one, which
+// stores the same marks whatever it finds: either way a later candidate
+// finds the slot taken, and not by a listed id alone). A type
 // of its own, not a character type, which the compiler must assume may
 // alias anything: each store to the marks would make it read the probe's
 // fields again.
@@ -91,6 +94,59 @@ struct TableProbe {
                 end = 0;
             }
         }
+    }
+
+    // 1 where slot `at` holds another id than the one of this key. The
+    // barrier keeps it a value, which g++ would otherwise make a branch of.
+    [[nodiscard]] ATTACK_BOOST_ALWAYS_INLINE unsigned holdsAnother(
+        std::size_t at, Key key) const noexcept
+    {
+        unsigned other = static_cast<unsigned>(marks[at] != SlotMark {})
+            & static_cast<unsigned>(keys[at] != key);
+        ATTACK_BOOST_KEEP_VALUE(other);
+        return other;
+    }
+
+    // findOrClaim for a candidate, with what the probe finds kept a value
+    // rather than branched on: where half the candidates are new, in an
+    // order that repeats from no update to the next, a branch on it
+    // mispredicts every other time. Only a home slot that holds another id
+    // branches; the two slots after it are then read at once and the probe
+    // steps past those that hold other ids by arithmetic, so that only the
+    // few that go further loop. The probe counts against the budget as
+    // findOrClaim does. Returns the marks the slot held, 0 where it was
+    // empty. The id and the same marks are stored whatever the slot held:
+    // at the home slot, which the id alone gives, and nothing computed from
+    // what was read. A store whose value or address came from the loads
+    // held back the later candidates' loads, once the processor had seen
+    // one of them read a slot such a store wrote: that took up to twice the
+    // time where the update repeats.
+    ATTACK_BOOST_ALWAYS_INLINE unsigned claimCandidate(
+        Key key, std::uint64_t& probes, std::uint64_t budget, std::size_t& end) const noexcept
+    {
+        std::size_t i = home(key);
+        if (ATTACK_BOOST_EXPECT(holdsAnother(i, key) != 0, false)) {
+            // Past the home slot, and past the next one if it holds another
+            // id too: in all, 1 + a1 + a1 a2 slots before the first that
+            // does not, unless both do. A loop here mispredicted its exit
+            // about every other time.
+            const unsigned next = holdsAnother((i + 1) & mask, key);
+            const unsigned both = next & holdsAnother((i + 2) & mask, key);
+            const unsigned steps = 1 + next + both;
+            i = (i + steps) & mask;
+            probes += steps;
+            while (ATTACK_BOOST_EXPECT(holdsAnother(i, key) != 0, false)) {
+                i = (i + 1) & mask;
+                ++probes;
+            }
+            if (probes > budget) {
+                end = 0;
+            }
+        }
+        const auto held = static_cast<unsigned>(marks[i]);
+        keys[i] = key;
+        marks[i] = listedAndCandidate;
+        return held;
     }
 };
 
