@@ -321,27 +321,43 @@ TEST(FrameTable, SmallUpdatesOfIdsThatShareOneSlotEscalate)
 }
 
 // The candidate pass is branch-free after an update in which the new
-// candidates and the found ones were each at least an eighth of them, and
-// branching after one in which either was fewer; the first update branches.
+// candidates and the found ones were each at least an eighth of them,
+// unless that update looked like the last such one before it (as many new
+// candidates, as many slots probed past their homes: an update repeated, or
+// its ids moved together, whose branches the processor learns); and
+// branching otherwise. The first update branches.
 TEST(FrameTable, TheCandidatePassFollowsThePreviousUpdatesOutcomes)
 {
     struct Step {
         std::int32_t fresh; // of 64 candidates, the rest listed
+        bool colliding; // the new ones aimed at the listed ones' slots
         bool branchFree; // the pass this update takes
     };
-    const std::vector<Step> steps {{32, false}, {32, true}, {8, true}, {7, true}, {57, false},
-        {56, false}, {0, true}, {64, false}, {32, false}, {32, true}};
+    const std::vector<Step> steps {{32, false, false}, {32, false, true}, {32, false, false},
+        {8, false, false}, {7, false, true}, {57, false, false}, {56, false, false},
+        {0, false, true}, {64, false, false}, {8, false, false}, {8, true, true}, {8, true, true},
+        {8, true, false}};
     FlatTable table;
-    std::int32_t next = 1000;
+    const Ids listed = fixtures::iota(1, 64);
+    std::int32_t next = 0;
     for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
         SCOPED_TRACE("update " + std::to_string(k));
-        const Ids listed = fixtures::iota(1, 64);
-        const Ids candidates = fixtures::concat(fixtures::iota(1, 64 - steps[k].fresh),
-            fixtures::iota(next, next + steps[k].fresh - 1));
-        next += steps[k].fresh;
+        // 64 + 64 ids take 256 slots: ids 256 apart share a home slot. The
+        // colliding ones are the same in each such update.
+        Ids fresh;
+        for (std::int32_t f = 0; f < step.fresh; ++f) {
+            fresh.push_back(step.colliding ? 256 * (f + 1) + 1 + f : 100'000 + next++);
+        }
+        Ids candidates = fixtures::concat(fixtures::iota(1, 64 - step.fresh), fresh);
+        std::mt19937 engine(static_cast<unsigned>(k));
+        std::shuffle(candidates.begin(), candidates.end(), engine);
         const Outcome outcome = tableUpdate(table, listed, candidates);
         EXPECT_EQ(outcome.list, referenceUpdate(listed, candidates));
-        EXPECT_EQ(outcome.report.table.branchFree, steps[k].branchFree);
+        EXPECT_EQ(outcome.report.table.branchFree, step.branchFree);
+        if (step.colliding) {
+            EXPECT_GT(outcome.report.table.probes, 0U);
+        }
     }
 }
 

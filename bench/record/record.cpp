@@ -87,9 +87,19 @@ void report(const std::string& name, const Checksum& sum)
     std::printf("%s %016llx\n", name.c_str(), static_cast<unsigned long long>(sum.value()));
 }
 
+// Each workload is a function of its own, not inlined into main(), so that
+// the code of one workload does not move another's count: with all three
+// inlined, the table's code grew and the compiler laid out AttackBoostFixed's
+// small scans with 3% more instructions.
+#if defined(__GNUC__)
+#define RECORD_APART __attribute__((noinline))
+#else
+#define RECORD_APART
+#endif
+
 // FrameUpdater with its report, warm: one object for all the updates, which
 // a first update, not counted, has sized.
-void frame(const Shape& shape, std::int32_t n)
+RECORD_APART void frame(const Shape& shape, std::int32_t n)
 {
     const shapes::Input base = shape.make(n);
     const int count = updatesAt(n);
@@ -113,7 +123,7 @@ void frame(const Shape& shape, std::int32_t n)
 }
 
 // AttackBoostFixed as the self-check uses it: an object, its list, one update.
-void fixed(const Shape& shape, std::int32_t n)
+RECORD_APART void fixed(const Shape& shape, std::int32_t n)
 {
     const shapes::Input base = shape.make(n);
     const int count = updatesAt(n);
@@ -134,7 +144,7 @@ void fixed(const Shape& shape, std::int32_t n)
 // each), each with an updater and a report of its own, over frames in which
 // the units move; the banners are left out, as the shapes above cover large
 // lists.
-void gameLoop()
+RECORD_APART void gameLoop()
 {
     constexpr int frames = 40;
     game_loop::World world(2026);

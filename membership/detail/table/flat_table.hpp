@@ -180,6 +180,7 @@ public:
             updatesSinceEscalation_ = 0;
             ++local.escalations;
         }
+        choosePasses(c, staged, local.probes);
         local.hash = hash_;
         if (report != nullptr) {
             *report = local;
@@ -250,11 +251,34 @@ private:
     static constexpr unsigned keyedPrefetchFromBits = 18;
     // The candidate pass is branch-free after an update in which the new
     // candidates and the found ones were each at least this fraction of
-    // them (1 / 8). Where one outcome is rarer, as in a game's frames, the
-    // branch predicts it, and costs less than the values: where the same
-    // update repeats, the branch-free pass took twice the branching one's
-    // time.
+    // them (1 / 8), unless it looked like the one before (choosePasses()).
     static constexpr std::size_t branchFreeShare = 8;
+
+    // Chooses the next update's candidate pass from this one's: of its c
+    // candidates `count` were new, and its probes read `probes` slots past
+    // their home slots. Branch-free where both outcomes were common, for
+    // ids a register holds (a larger id would be copied for every
+    // candidate), unless the update looks like the one before, as many new
+    // candidates and as many slots read: where an update repeats, or its
+    // ids move together, the processor learns the branches, even of updates
+    // of 256,000 ids whose outcomes come in runs. Where one outcome is rare,
+    // as in a game's frames, the branch predicts it. There the branching
+    // pass costs less than the values: the branch-free one took up to twice
+    // its time. The signature costs nothing, as both passes count their
+    // probes alike: reading back which candidates were new cost a game's
+    // small auras a tenth of their time.
+    void choosePasses(std::size_t c, std::size_t count, std::uint64_t probes) noexcept
+    {
+        const std::size_t minority = count < c - count ? count : c - count;
+        branchFree_ = false;
+        if (sizeof(Id) > 8 || minority * branchFreeShare < c || c == 0) {
+            return;
+        }
+        const auto signature = static_cast<std::uint32_t>(
+            ((std::uint64_t {count} << 32U) ^ probes) * 0x9E3779B97F4A7C15U >> 32U);
+        branchFree_ = signature != signature_;
+        signature_ = signature;
+    }
 
     template <SlotHash hash, bool rotates = false>
     bool insertPasses(const Id* list, std::size_t b, const Id* candidates, std::size_t c,
@@ -329,7 +353,7 @@ private:
                 // Written whether new or not: count <= i < c, within
                 // stageTo's room, and the next new id writes over it.
                 storeId(out + count, id);
-                auto isNew = static_cast<std::size_t>(held == 0);
+                auto isNew = static_cast<std::uint32_t>(held == 0);
                 auto isListed = static_cast<std::size_t>(held == static_cast<unsigned>(listedMark));
                 ATTACK_BOOST_KEEP_VALUE(isNew);
                 ATTACK_BOOST_KEEP_VALUE(isListed);
@@ -345,11 +369,6 @@ private:
         }
         probeCount = probes;
         staged = count;
-        // The next update's candidate pass: branch-free where both outcomes
-        // were common in this one, for ids a register holds (a larger id
-        // would be copied for every candidate).
-        const std::size_t minority = count < c - count ? count : c - count;
-        branchFree_ = sizeof(Id) <= 8 && c != 0 && minority * branchFreeShare >= c;
         // Each listed slot found is one entry that stays, if no id repeats.
         kept_ = claims == b ? found : unknownKept;
         return probes <= budget;
@@ -361,11 +380,14 @@ private:
     const HashKey* key_ = nullptr; // the process's secret key unless a test sets one
     std::uint64_t multiplier_ = 0;
     std::uint64_t increment_ = 0;
-    unsigned bits_ = 0;
     std::size_t kept_ = 0; // keptEntries()
-    SlotHash hash_ = SlotHash::identity;
+    unsigned bits_ = 0;
     unsigned updatesSinceEscalation_ = 0;
     unsigned rotation_ = 0; // of the ids, for the identity, in this update
+    // The count of new candidates and of probes of the last update whose
+    // outcomes were mixed, in one word (choosePasses()).
+    std::uint32_t signature_ = 0;
+    SlotHash hash_ = SlotHash::identity;
     bool branchFree_ = false; // the candidate pass the next update chooses
     ProbePasses forced_ = ProbePasses::chosen;
 };
