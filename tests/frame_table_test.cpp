@@ -321,7 +321,7 @@ TEST(FrameTable, SmallUpdatesOfIdsThatShareOneSlotEscalate)
 }
 
 // The candidate pass is branch-free after an update in which the new
-// candidates and the found ones were each at least an eighth of them,
+// candidates and the found ones were each at least a quarter of them,
 // unless that update looked like the last such one before it (as many new
 // candidates, as many slots probed past their homes: an update repeated, or
 // its ids moved together, whose branches the processor learns); and
@@ -334,9 +334,9 @@ TEST(FrameTable, TheCandidatePassFollowsThePreviousUpdatesOutcomes)
         bool branchFree; // the pass this update takes
     };
     const std::vector<Step> steps {{32, false, false}, {32, false, true}, {32, false, false},
-        {8, false, false}, {7, false, true}, {57, false, false}, {56, false, false},
-        {0, false, true}, {64, false, false}, {8, false, false}, {8, true, true}, {8, true, true},
-        {8, true, false}};
+        {16, false, false}, {15, false, true}, {49, false, false}, {48, false, false},
+        {0, false, true}, {64, false, false}, {16, false, false}, {16, true, true},
+        {16, true, true}, {16, true, false}};
     FlatTable table;
     const Ids listed = fixtures::iota(1, 64);
     std::int32_t next = 0;

@@ -3153,8 +3153,8 @@ private:
     static constexpr unsigned keyedPrefetchFromBits = 18;
     // The candidate pass is branch-free after an update in which the new
     // candidates and the found ones were each at least this fraction of
-    // them (1 / 8), unless it looked like the one before (choosePasses()).
-    static constexpr std::size_t branchFreeShare = 8;
+    // them (1 / 4), unless it looked like the one before (choosePasses()).
+    static constexpr std::size_t branchFreeShare = 4;
 
     // Chooses the next update's candidate pass from this one's: of its c
     // candidates `count` were new, and its probes read `probes` slots past
