@@ -176,10 +176,20 @@ public:
     {
     }
 
+    // The id, xored with one word of the key, times the other (forced odd),
+    // its high half folded into the low by xor, times a fixed odd constant,
+    // the high half: as the flat table's keyed slots are made
+    // (table/slot_hash.hpp). One multiplication and an add alone let ids in
+    // a progression share buckets under some keys: crafted ids multiples of
+    // a set's bucket count walked 6.6 nodes an operation in one run, where
+    // the sets are built for at most 4.
     std::size_t operator()(std::int32_t id) const noexcept
     {
         const std::uint64_t x = static_cast<std::uint32_t>(id);
-        return narrowTo<std::size_t>((multiplier_ * x + increment_) >> 32U);
+        std::uint64_t h = (x ^ increment_) * (multiplier_ | 1U);
+        h ^= h >> 32U;
+        h *= 0x9E3779B97F4A7C15U;
+        return narrowTo<std::size_t>(h >> 32U);
     }
 
 private:
