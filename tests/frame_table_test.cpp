@@ -343,11 +343,15 @@ TEST(FrameTable, TheCandidatePassFollowsThePreviousUpdatesOutcomes)
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const Step& step = steps[k];
         SCOPED_TRACE("update " + std::to_string(k));
-        // 64 + 64 ids take 256 slots: ids 256 apart share a home slot. The
-        // colliding ones are the same in each such update.
+        // 64 + 64 ids take 256 slots, ids 256 apart share a home slot, and
+        // the listed ones take slots 1 to 64. New ids go to slots 128 and
+        // up, each update's of their own; where colliding, the first four,
+        // the same in each such update, go to slots 1 to 4 instead and
+        // probe past the listed run, short of the budget.
         Ids fresh;
         for (std::int32_t f = 0; f < step.fresh; ++f) {
-            fresh.push_back(step.colliding ? 256 * (f + 1) + 1 + f : 100'000 + next++);
+            fresh.push_back(
+                step.colliding && f < 4 ? 256 * (f + 1) + 1 + f : 256 * (++next) + 128 + f);
         }
         Ids candidates = fixtures::concat(fixtures::iota(1, 64 - step.fresh), fresh);
         std::mt19937 engine(static_cast<unsigned>(k));
@@ -355,9 +359,8 @@ TEST(FrameTable, TheCandidatePassFollowsThePreviousUpdatesOutcomes)
         const Outcome outcome = tableUpdate(table, listed, candidates);
         EXPECT_EQ(outcome.list, referenceUpdate(listed, candidates));
         EXPECT_EQ(outcome.report.table.branchFree, step.branchFree);
-        if (step.colliding) {
-            EXPECT_GT(outcome.report.table.probes, 0U);
-        }
+        EXPECT_EQ(outcome.report.table.hash, SlotHash::identity) << "the fixture escalated";
+        EXPECT_EQ(outcome.report.table.probes > 0, step.colliding);
     }
 }
 
