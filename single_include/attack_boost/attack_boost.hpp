@@ -1034,6 +1034,23 @@ inline std::uint64_t nextSamplingSeed()
     return mix64(secretKey().sampling ^ thread ^ ++calls);
 }
 
+// The keyed mix of an id of 32 or 64 bits by a key's two words: the id,
+// xored with one word, times the other (forced odd), its high half folded
+// into the low by xor, times a fixed odd constant. The sets take its high
+// half, the flat table its top bits (table/slot_hash.hpp). Two
+// multiplications keep structured ids (runs, progressions, multiples of a
+// bucket count) apart under every key tried: one multiplication alone,
+// folded or not, piled them together under about one key in two hundred,
+// and in one CI run walked a keyed set's crafted ids 6.6 nodes an
+// operation, where the sets are built for at most 4.
+constexpr std::uint64_t keyedMix(
+    std::uint64_t x, std::uint64_t multiplier, std::uint64_t increment) noexcept
+{
+    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
+    h ^= h >> 32U;
+    return h * 0x9E3779B97F4A7C15U;
+}
+
 // The keyed hash. (The identity is std::hash<std::int32_t> itself, so the
 // identity-hash sets are the standard set as it comes.)
 class KeyedIdHash {
@@ -1044,20 +1061,11 @@ public:
     {
     }
 
-    // The id, xored with one word of the key, times the other (forced odd),
-    // its high half folded into the low by xor, times a fixed odd constant,
-    // the high half: as the flat table's keyed slots are made
-    // (table/slot_hash.hpp). One multiplication and an add alone let ids in
-    // a progression share buckets under some keys: crafted ids multiples of
-    // a set's bucket count walked 6.6 nodes an operation in one run, where
-    // the sets are built for at most 4.
+    // The high half of the keyed mix (keyedMix()).
     std::size_t operator()(std::int32_t id) const noexcept
     {
         const std::uint64_t x = static_cast<std::uint32_t>(id);
-        std::uint64_t h = (x ^ increment_) * (multiplier_ | 1U);
-        h ^= h >> 32U;
-        h *= 0x9E3779B97F4A7C15U;
-        return narrowTo<std::size_t>(h >> 32U);
+        return narrowTo<std::size_t>(keyedMix(x, multiplier_, increment_) >> 32U);
     }
 
 private:
@@ -2441,21 +2449,12 @@ namespace detail {
 enum class SlotHash { identity, folded, keyed };
 
 // The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
-// slots, from the key's two words: the id, xored with one word, times the
-// other (forced odd), its high half folded into the low by xor, times a fixed
-// odd constant, the top bits.
-// Two multiplications, and linear probing stays short on structured ids
-// (runs, progressions, multiples of a bucket count) under every key tried:
-// one multiplication alone, folded or not, piled them into long runs of
-// slots under about one key in two hundred.
+// slots, from the key's two words: the top bits of the keyed mix (id_hash.hpp).
 template <class Key>
 std::size_t keyedSlot(
     Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
 {
-    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
-    h ^= h >> 32U;
-    h *= 0x9E3779B97F4A7C15U;
-    return narrowTo<std::size_t>(h >> (64U - bits));
+    return narrowTo<std::size_t>(keyedMix(x, multiplier, increment) >> (64U - bits));
 }
 
 // The home slot of an id of key x in a table of 2^bits slots (mask, its

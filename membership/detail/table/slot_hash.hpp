@@ -9,6 +9,7 @@
 // their budget.
 #pragma once
 
+#include "../id_hash.hpp"
 #include "../id_key.hpp"
 #include "../language.hpp"
 
@@ -32,21 +33,12 @@ namespace detail {
 enum class SlotHash { identity, folded, keyed };
 
 // The keyed hash's slot for x, an id of 32 or 64 bits, in a table of 2^bits
-// slots, from the key's two words: the id, xored with one word, times the
-// other (forced odd), its high half folded into the low by xor, times a fixed
-// odd constant, the top bits.
-// Two multiplications, and linear probing stays short on structured ids
-// (runs, progressions, multiples of a bucket count) under every key tried:
-// one multiplication alone, folded or not, piled them into long runs of
-// slots under about one key in two hundred.
+// slots, from the key's two words: the top bits of the keyed mix (id_hash.hpp).
 template <class Key>
 std::size_t keyedSlot(
     Key x, std::uint64_t multiplier, std::uint64_t increment, unsigned bits) noexcept
 {
-    std::uint64_t h = (x ^ increment) * (multiplier | 1U);
-    h ^= h >> 32U;
-    h *= 0x9E3779B97F4A7C15U;
-    return narrowTo<std::size_t>(h >> (64U - bits));
+    return narrowTo<std::size_t>(keyedMix(x, multiplier, increment) >> (64U - bits));
 }
 
 // The home slot of an id of key x in a table of 2^bits slots (mask, its
